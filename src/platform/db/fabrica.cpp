@@ -1,0 +1,131 @@
+#include "platform/db/fabrica.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/db/codigos.h"
+#include "platform/db/sqlite/motor_sqlite.h"
+#include "runtime/carpeta.h"
+#include "runtime/texto.h"
+
+namespace margenes::db {
+
+namespace {
+
+EnvoltorioMotor& Envoltorio() {
+    static EnvoltorioMotor envoltorio;
+    return envoltorio;
+}
+
+// The keys of a connection text, trimmed and upper-cased; the first occurrence wins.
+QList<QPair<QString, QString>> Pares(const QString& texto) {
+    QList<QPair<QString, QString>> pares;
+    for (const QString& item : texto.split(u';')) {
+        const int igual = item.indexOf(u'=');
+        if (igual < 0) continue;
+        pares.append({item.left(igual).trimmed().toUpper(), item.mid(igual + 1).trimmed()});
+    }
+    return pares;
+}
+
+QString Valor(const QList<QPair<QString, QString>>& pares,
+              std::initializer_list<const char*> claves) {
+    for (const char* clave : claves) {
+        for (const auto& par : pares) {
+            if (par.first == QLatin1String(clave)) return par.second;
+        }
+    }
+    return QString();
+}
+
+// Engines other than the embedded one are not reachable in this build: they refuse to open as a
+// server that cannot be found would.
+class MotorNoDisponible : public Motor {
+  public:
+    void Abrir(const ParametrosConexion& p) override {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("08001"), error::kFalloGenerico,
+            QStringLiteral("No se puede conectar con el servidor \"%1\": esta versión del "
+                           "programa solo trabaja con la base incorporada (servidor sqlite).")
+                .arg(p.servidor),
+            nativo::kServidorNoExiste, QStringLiteral("margenes")});
+    }
+    void Cerrar() override {}
+    bool Abierto() const override { return false; }
+    QString Dbms() const override { return QString(); }
+    QList<Resultado> Ejecutar(const QString&) override { return {}; }
+    void Comenzar() override {}
+    void Confirmar() override {}
+    void Deshacer() override {}
+    QList<Objeto> Tablas() override { return {}; }
+    QList<Columna> Columnas(const QString&) override { return {}; }
+    QStringList ClavePrimaria(const QString&) override { return {}; }
+    QList<margenes::Valor> Insertar(const QString&, const QStringList&,
+                                    const QList<margenes::Valor>&, const QStringList&) override {
+        return {};
+    }
+    long Actualizar(const QString&, const QStringList&, const QList<margenes::Valor>&,
+                    const QStringList&, const QList<margenes::Valor>&) override {
+        return 0;
+    }
+    void TiempoEspera(int) override {}
+};
+
+}  // namespace
+
+ParametrosConexion LeerTextoConexion(const QString& texto) {
+    const auto pares = Pares(texto);
+    ParametrosConexion p;
+    p.textoOriginal = texto;
+    p.proveedor = Valor(pares, {"PROVIDER"});
+    p.servidor = Valor(pares, {"SERVER", "DATA SOURCE", "ADDRESS", "ADDR"});
+    p.baseDatos = Valor(pares, {"DATABASE", "INITIAL CATALOG"});
+    p.usuario = Valor(pares, {"UID", "USER ID", "USER"});
+    p.clave = Valor(pares, {"PWD", "PASSWORD"});
+    // Oracle and Jet texts name the database (TNS alias or file) in Data Source.
+    if (ContieneTexto(p.proveedor, QStringLiteral("ORACLE")) ||
+        ContieneTexto(p.proveedor, QStringLiteral("JET"))) {
+        p.baseDatos = Valor(pares, {"DATA SOURCE"});
+        p.servidor = ContieneTexto(p.proveedor, QStringLiteral("JET")) ? QStringLiteral("sqlite")
+                                                                       : p.baseDatos;
+    }
+    return p;
+}
+
+bool EsMotorIncorporado(const ParametrosConexion& p) {
+    return IgualTexto(p.servidor.trimmed(), QStringLiteral("sqlite")) ||
+           ContieneTexto(p.proveedor, QStringLiteral("JET"));
+}
+
+QString ArchivoIncorporado(const ParametrosConexion& p) {
+    const QString archivo = p.baseDatos.trimmed();
+    if (archivo.isEmpty()) return archivo;
+    if (QDir::isAbsolutePath(archivo)) return QDir::cleanPath(archivo);
+    return QDir::cleanPath(CarpetaPrograma() + archivo);
+}
+
+std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros) {
+    std::unique_ptr<Motor> motor;
+    if (EsMotorIncorporado(parametros)) {
+        motor = std::make_unique<MotorSqlite>();
+    } else {
+        motor = std::make_unique<MotorNoDisponible>();
+    }
+    if (Envoltorio()) motor = Envoltorio()(std::move(motor));
+    return motor;
+}
+
+void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio) {
+    Envoltorio() = std::move(envoltorio);
+}
+
+QString OcultarClave(const QString& textoConexion) {
+    static const QRegularExpression clave(QStringLiteral("((?:^|;)\\s*(?:pwd|password)\\s*=)[^;]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString resultado = textoConexion;
+    resultado.replace(clave, QStringLiteral("\\1****"));
+    return resultado;
+}
+
+}  // namespace margenes::db

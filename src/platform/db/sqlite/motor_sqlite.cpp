@@ -1,0 +1,659 @@
+#include "platform/db/sqlite/motor_sqlite.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <climits>
+
+#include "platform/db/codigos.h"
+#include "platform/db/fabrica.h"
+#include "platform/db/tsql/tsql.h"
+#include "runtime/error_ejecucion.h"
+#include "runtime/texto.h"
+
+namespace margenes::db {
+
+namespace {
+
+const QString kOrigen = QStringLiteral("Motor SQLite");
+
+QString Identificador(const QString& nombre) {
+    QString limpio = nombre.trimmed();
+    if (limpio.startsWith(u'[') && limpio.endsWith(u']')) limpio = limpio.mid(1, limpio.size() - 2);
+    return u'"' + QString(limpio).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// How a date is written into a column: date-only columns hold "YYYY-MM-DD", the rest
+// "YYYY-MM-DD HH:MM:SS"; without a declared type, a time of midnight is left out.
+QString TextoFecha(const QDateTime& fecha, const QString& declarado) {
+    const QString d = declarado.toUpper();
+    const bool soloFecha =
+        d.isEmpty() ? fecha.time() == QTime(0, 0)
+                    : (d.contains(QLatin1String("DATE")) && !d.contains(QLatin1String("TIME")));
+    return soloFecha ? fecha.date().toString(Qt::ISODate)
+                     : fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void Enlazar(sqlite3_stmt* st, int indice, const Valor& v, const QString& declarado = QString()) {
+    switch (v.tipo()) {
+        case Valor::Tipo::Vacio:
+        case Valor::Tipo::Nulo:
+            sqlite3_bind_null(st, indice);
+            break;
+        case Valor::Tipo::Booleano:
+            sqlite3_bind_int(st, indice, v.ComoBooleano() ? 1 : 0);
+            break;
+        case Valor::Tipo::Entero:
+            sqlite3_bind_int64(st, indice, v.ComoEntero());
+            break;
+        case Valor::Tipo::Doble:
+            sqlite3_bind_double(st, indice, v.ComoDoble());
+            break;
+        case Valor::Tipo::Moneda:
+            sqlite3_bind_double(st, indice, v.ComoMoneda().ComoDoble());
+            break;
+        case Valor::Tipo::Texto: {
+            const QByteArray b = v.ComoTexto().toUtf8();
+            sqlite3_bind_text(st, indice, b.constData(), static_cast<int>(b.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+        case Valor::Tipo::Fecha: {
+            const QByteArray b = TextoFecha(v.ComoFecha(), declarado).toUtf8();
+            sqlite3_bind_text(st, indice, b.constData(), static_cast<int>(b.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+    }
+}
+
+QString TextoColumna(sqlite3_stmt* st, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p == nullptr ? QString() : QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+}
+
+QDateTime LeerFecha(const QString& texto) {
+    const QString t = texto.trimmed();
+    QDateTime f = QDateTime::fromString(t, Qt::ISODate);
+    if (!f.isValid()) f = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!f.isValid()) f = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!f.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid()) f = d.startOfDay();
+    }
+    return f;
+}
+
+// Reads one cell as the value its column's type asks for.
+Valor Leer(sqlite3_stmt* st, int i, int tipo) {
+    const int clase = sqlite3_column_type(st, i);
+    if (clase == SQLITE_NULL) return Valor::Nulo();
+    switch (tipo) {
+        case tipo::kCurrency:
+            if (clase == SQLITE_INTEGER)
+                return Valor(Moneda::DesdeEntero(sqlite3_column_int64(st, i)));
+            if (clase == SQLITE_FLOAT)
+                return Valor(Moneda::DesdeDoble(sqlite3_column_double(st, i)));
+            break;
+        case tipo::kBoolean:
+            if (clase == SQLITE_INTEGER || clase == SQLITE_FLOAT) {
+                return Valor(sqlite3_column_double(st, i) != 0.0);
+            }
+            break;
+        case tipo::kDBTimeStamp:
+        case tipo::kDate:
+            if (clase == SQLITE_TEXT) {
+                const QDateTime f = LeerFecha(TextoColumna(st, i));
+                if (f.isValid()) return Valor(f);
+            }
+            break;
+        case tipo::kDouble:
+        case tipo::kSingle:
+        case tipo::kNumeric:
+            if (clase == SQLITE_INTEGER || clase == SQLITE_FLOAT) {
+                return Valor(sqlite3_column_double(st, i));
+            }
+            break;
+        case tipo::kChar:
+        case tipo::kWChar:
+        case tipo::kVarChar:
+        case tipo::kVarWChar:
+        case tipo::kLongVarChar:
+        case tipo::kLongVarWChar:
+            return Valor(TextoColumna(st, i));
+        default:
+            break;
+    }
+    switch (clase) {
+        case SQLITE_INTEGER:
+            return Valor(static_cast<long long>(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return Valor(sqlite3_column_double(st, i));
+        default:
+            return Valor(TextoColumna(st, i));
+    }
+}
+
+// The type of a column with no declared type (an expression), from its first value.
+Columna TipoDeValor(sqlite3_stmt* st, int i) {
+    Columna c;
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, i);
+            c.tipo = (v >= INT_MIN && v <= INT_MAX) ? tipo::kInteger : tipo::kBigInt;
+            c.tamano = c.tipo == tipo::kInteger ? 4 : 8;
+            break;
+        }
+        case SQLITE_FLOAT:
+            c.tipo = tipo::kDouble;
+            c.tamano = 8;
+            break;
+        case SQLITE_BLOB:
+            c.tipo = tipo::kLongVarBinary;
+            c.tamano = 2147483647;
+            break;
+        default:
+            c.tipo = tipo::kVarWChar;
+            c.tamano = 4000;
+            break;
+    }
+    return c;
+}
+
+struct Sentencia {
+    sqlite3_stmt* st = nullptr;
+    ~Sentencia() { sqlite3_finalize(st); }
+};
+
+ErrorProveedor Mapear(sqlite3* db, int codigo) {
+    const QString mensaje = db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db))
+                                          : QString::fromUtf8(sqlite3_errstr(codigo));
+    ErrorProveedor e;
+    e.Source = kOrigen;
+    e.SQLState = QStringLiteral("42000");
+    e.Number = error::kErrorComando;
+    e.NativeError = codigo;
+    e.Description = mensaje;
+    switch (codigo) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+        case SQLITE_CONSTRAINT_UNIQUE:
+            e = {QStringLiteral("23000"), error::kViolacionIntegridad,
+                 QStringLiteral("Infracción de la restricción de clave única: no se puede "
+                                "insertar una clave duplicada (%1).")
+                     .arg(mensaje),
+                 nativo::kClaveDuplicada, kOrigen};
+            break;
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+        case SQLITE_CONSTRAINT_CHECK:
+        case SQLITE_CONSTRAINT_TRIGGER:
+            e = {QStringLiteral("23000"), error::kViolacionIntegridad,
+                 QStringLiteral("La instrucción entró en conflicto con una restricción (%1).")
+                     .arg(mensaje),
+                 nativo::kRestriccion, kOrigen};
+            break;
+        case SQLITE_CONSTRAINT_NOTNULL:
+            e = {QStringLiteral("23000"), error::kViolacionIntegridad,
+                 QStringLiteral("No se puede insertar el valor NULL en la columna (%1).")
+                     .arg(mensaje),
+                 nativo::kNoNulo, kOrigen};
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_BUSY_SNAPSHOT:
+            e = {QStringLiteral("HYT00"), error::kTiempoAgotado,
+                 QStringLiteral("Se agotó el tiempo de espera del bloqueo (%1).").arg(mensaje),
+                 nativo::kBloqueo, kOrigen};
+            break;
+        default: {
+            const int primario = codigo & 0xff;
+            if (primario == SQLITE_IOERR || primario == SQLITE_CORRUPT ||
+                primario == SQLITE_NOTADB || primario == SQLITE_CANTOPEN ||
+                primario == SQLITE_FULL) {
+                e = {QStringLiteral("08S01"), error::kFalloGenerico,
+                     QStringLiteral("Error de acceso a la base de datos (%1).").arg(mensaje),
+                     codigo, kOrigen};
+            } else if (mensaje.startsWith(QLatin1String("no such table"))) {
+                e = {QStringLiteral("42S02"), error::kTablaNoEncontrada,
+                     QStringLiteral("El nombre de objeto no es válido (%1).").arg(mensaje),
+                     nativo::kObjetoInexistente, kOrigen};
+            } else if (mensaje.startsWith(QLatin1String("no such column"))) {
+                e = {QStringLiteral("42S22"), error::kErrorComando,
+                     QStringLiteral("El nombre de columna no es válido (%1).").arg(mensaje),
+                     nativo::kColumnaInexistente, kOrigen};
+            } else if (mensaje.contains(QLatin1String("syntax error")) ||
+                       mensaje.startsWith(QLatin1String("incomplete input"))) {
+                e = {QStringLiteral("42000"), error::kErrorComando,
+                     QStringLiteral("Sintaxis incorrecta (%1).").arg(mensaje), nativo::kSintaxis,
+                     kOrigen};
+            }
+        }
+    }
+    return e;
+}
+
+// A statement the server ends after a constraint error is followed by a second message, as
+// SQL Server reports it; callers that list "all errors but the last" rely on that.
+QList<ErrorProveedor> ErroresDe(sqlite3* db, int codigo) {
+    QList<ErrorProveedor> lista{Mapear(db, codigo)};
+    if (lista.first().SQLState == QLatin1String("23000")) {
+        lista.append({QStringLiteral("01000"), error::kViolacionIntegridad,
+                      QStringLiteral("Se terminó la instrucción."), nativo::kInstruccionFinalizada,
+                      kOrigen});
+    }
+    return lista;
+}
+
+}  // namespace
+
+MotorSqlite::MotorSqlite() = default;
+
+MotorSqlite::~MotorSqlite() {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+void MotorSqlite::Fallar(int codigo, const QString&) {
+    throw ErrorMotor(ErroresDe(db_, codigo));
+}
+
+void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
+    if (db_ != nullptr) Cerrar();
+    archivo_ = ArchivoIncorporado(parametros);
+    auto rechazar = [&](const QString& motivo) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("08001"), error::kFalloGenerico,
+            QStringLiteral("No se puede abrir la base de datos \"%1\": %2.").arg(archivo_, motivo),
+            nativo::kBaseNoDisponible, kOrigen});
+    };
+    if (archivo_.isEmpty()) rechazar(QStringLiteral("no se indicó el archivo de la base"));
+    const QFileInfo info(archivo_);
+    if (!info.exists()) rechazar(QStringLiteral("el archivo no existe"));
+    if (!info.isFile()) rechazar(QStringLiteral("no es un archivo"));
+    // Never create a file: only an existing database is opened.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(archivo_.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString motivo =
+            QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        rechazar(motivo);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // Reading the schema tells a database from any other file.
+    char* error = nullptr;
+    const int rcEsquema = sqlite3_exec(db,
+                                       "SELECT count(*) FROM sqlite_master;"
+                                       "PRAGMA journal_mode=WAL;"
+                                       "PRAGMA synchronous=NORMAL;"
+                                       "PRAGMA foreign_keys=ON;",
+                                       nullptr, nullptr, &error);
+    if (rcEsquema != SQLITE_OK) {
+        const QString motivo =
+            QString::fromUtf8(error != nullptr ? error : sqlite3_errstr(rcEsquema));
+        sqlite3_free(error);
+        sqlite3_close_v2(db);
+        rechazar(motivo);
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, 30000);
+}
+
+void MotorSqlite::Cerrar() {
+    if (db_ == nullptr) return;
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void MotorSqlite::TiempoEspera(int segundos) {
+    if (db_ == nullptr) return;
+    // 0 means wait as long as it takes.
+    sqlite3_busy_timeout(
+        db_, segundos <= 0 ? INT_MAX : (segundos > INT_MAX / 1000 ? INT_MAX : segundos * 1000));
+}
+
+Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros) {
+    Resultado r;
+    const QByteArray texto = sql.toUtf8();
+    const char* resto = texto.constData();
+    const char* fin = resto + texto.size();
+    while (resto < fin) {
+        Sentencia s;
+        const char* siguiente = nullptr;
+        int rc = sqlite3_prepare_v2(db_, resto, static_cast<int>(fin - resto), &s.st, &siguiente);
+        if (rc != SQLITE_OK) Fallar(rc, sql);
+        resto = siguiente;
+        if (s.st == nullptr) continue;  // only blanks or a comment
+        const int nParametros = sqlite3_bind_parameter_count(s.st);
+        for (int i = 1; i <= nParametros && i <= parametros.size(); ++i) {
+            Enlazar(s.st, i, parametros[i - 1]);
+        }
+        const int nColumnas = sqlite3_column_count(s.st);
+        Resultado actual;
+        actual.conFilas = nColumnas > 0;
+        QList<bool> sinTipo;
+        for (int i = 0; i < nColumnas; ++i) {
+            const char* declarado = sqlite3_column_decltype(s.st, i);
+            Columna c =
+                declarado != nullptr ? TipoDeclarado(QString::fromUtf8(declarado)) : Columna{};
+            c.nombre = QString::fromUtf8(sqlite3_column_name(s.st, i));
+            if (const char* t = sqlite3_column_table_name(s.st, i))
+                c.tablaBase = QString::fromUtf8(t);
+            if (const char* o = sqlite3_column_origin_name(s.st, i))
+                c.columnaBase = QString::fromUtf8(o);
+            sinTipo.append(declarado == nullptr);
+            actual.columnas.append(c);
+        }
+        bool primera = true;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            QList<Valor> fila;
+            fila.reserve(nColumnas);
+            for (int i = 0; i < nColumnas; ++i) {
+                if (primera && sinTipo[i]) {
+                    const Columna t = TipoDeValor(s.st, i);
+                    actual.columnas[i].tipo = t.tipo;
+                    actual.columnas[i].tamano = t.tamano;
+                }
+                fila.append(Leer(s.st, i, actual.columnas[i].tipo));
+            }
+            primera = false;
+            actual.filas.append(std::move(fila));
+        }
+        if (rc != SQLITE_DONE) Fallar(rc, sql);
+        if (!actual.conFilas && sqlite3_stmt_readonly(s.st) == 0) {
+            actual.afectados = sqlite3_changes(db_);
+        }
+        if (actual.conFilas || !r.conFilas) {
+            const long previos = r.afectados;
+            r = std::move(actual);
+            if (r.afectados < 0) r.afectados = previos;
+        }
+    }
+    return r;
+}
+
+QList<Resultado> MotorSqlite::Ejecutar(const QString& sql) {
+    if (db_ == nullptr) {
+        throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
+                                        QStringLiteral("La conexión está cerrada."), 0, kOrigen});
+    }
+    QList<Resultado> resultados;
+    for (const tsql::Sentencia& s : tsql::Traducir(sql, tsql::Dialecto::SQLite)) {
+        switch (s.clase) {
+            case tsql::Sentencia::Clase::Consulta:
+                resultados.append(Correr(s.texto));
+                break;
+            case tsql::Sentencia::Clase::Comienzo:
+                Comenzar();
+                break;
+            case tsql::Sentencia::Clase::Confirmar:
+                Confirmar();
+                break;
+            case tsql::Sentencia::Clase::Deshacer:
+                Deshacer();
+                break;
+            case tsql::Sentencia::Clase::Procedimiento:
+                CorrerProcedimiento(s.procedimiento, s.argumentos, resultados);
+                break;
+        }
+    }
+    return resultados;
+}
+
+void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos,
+                                      QList<Resultado>& resultados) {
+    Resultado cuerpo;
+    try {
+        cuerpo = Correr(QStringLiteral("SELECT cuerpo FROM sys_procedimientos WHERE nombre = ?1"),
+                        {Valor(nombre.trimmed())});
+    } catch (const ErrorMotor&) {
+        cuerpo = Resultado{};
+    }
+    if (cuerpo.filas.isEmpty()) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("42000"), error::kErrorComando,
+            QStringLiteral("No se encontró el procedimiento almacenado '%1'.").arg(nombre),
+            nativo::kProcedimientoInexistente, kOrigen});
+    }
+    const QByteArray texto = cuerpo.filas.first().first().ComoTexto().toUtf8();
+    // Check the arguments against the parameters the body uses before anything runs.
+    int usados = 0;
+    {
+        const char* resto = texto.constData();
+        const char* fin = resto + texto.size();
+        while (resto < fin) {
+            Sentencia s;
+            const char* siguiente = nullptr;
+            const int rc =
+                sqlite3_prepare_v2(db_, resto, static_cast<int>(fin - resto), &s.st, &siguiente);
+            if (rc != SQLITE_OK) Fallar(rc, QString::fromUtf8(texto));
+            resto = siguiente;
+            if (s.st != nullptr) usados = std::max(usados, sqlite3_bind_parameter_count(s.st));
+        }
+    }
+    if (argumentos.size() < usados) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("42000"), error::kErrorComando,
+            QStringLiteral("El procedimiento '%1' espera el parámetro %2, que no se ha "
+                           "proporcionado.")
+                .arg(nombre)
+                .arg(argumentos.size() + 1),
+            nativo::kFaltaParametro, kOrigen});
+    }
+    if (argumentos.size() > usados) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("42000"), error::kErrorComando,
+            QStringLiteral("El procedimiento '%1' tiene demasiados argumentos especificados.")
+                .arg(nombre),
+            nativo::kDemasiadosArgumentos, kOrigen});
+    }
+    resultados.append(Correr(QString::fromUtf8(texto), argumentos));
+}
+
+void MotorSqlite::Comenzar() {
+    Correr(QStringLiteral("BEGIN"));
+}
+
+void MotorSqlite::Confirmar() {
+    if (sqlite3_get_autocommit(db_) != 0) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("25000"), error::kErrorComando,
+            QStringLiteral("La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN "
+                           "TRANSACTION."),
+            3902, kOrigen});
+    }
+    Correr(QStringLiteral("COMMIT"));
+}
+
+void MotorSqlite::Deshacer() {
+    if (sqlite3_get_autocommit(db_) != 0) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("25000"), error::kErrorComando,
+            QStringLiteral("La solicitud ROLLBACK TRANSACTION no tiene la correspondiente BEGIN "
+                           "TRANSACTION."),
+            nativo::kSinTransaccion, kOrigen});
+    }
+    Correr(QStringLiteral("ROLLBACK"));
+}
+
+QList<Motor::Objeto> MotorSqlite::Tablas() {
+    const Resultado r = Correr(
+        QStringLiteral("SELECT name, upper(type) FROM sqlite_master WHERE type IN ('table','view') "
+                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QList<Objeto> lista;
+    for (const auto& fila : r.filas) lista.append({fila[0].ComoTexto(), fila[1].ComoTexto()});
+    return lista;
+}
+
+QList<Columna> MotorSqlite::Columnas(const QString& tabla) {
+    QString nombre = tabla.trimmed();
+    if (nombre.startsWith(u'[') && nombre.endsWith(u']')) nombre = nombre.mid(1, nombre.size() - 2);
+    const Resultado r =
+        Correr(QStringLiteral("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"),
+               {Valor(nombre)});
+    QList<Columna> lista;
+    for (const auto& fila : r.filas) {
+        Columna c = TipoDeclarado(fila[1].ComoTexto());
+        c.nombre = fila[0].ComoTexto();
+        c.tablaBase = nombre;
+        c.columnaBase = c.nombre;
+        lista.append(c);
+    }
+    return lista;
+}
+
+QStringList MotorSqlite::ClavePrimaria(const QString& tabla) {
+    const Resultado r =
+        Correr(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
+               {Valor(tabla.trimmed())});
+    QStringList lista;
+    for (const auto& fila : r.filas) lista << fila[0].ComoTexto();
+    return lista;
+}
+
+QString MotorSqlite::TipoDe(const QString& tabla, const QString& columna) {
+    const Resultado r = Correr(
+        QStringLiteral("SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"),
+        {Valor(tabla.trimmed()), Valor(columna.trimmed())});
+    return r.filas.isEmpty() ? QString() : r.filas.first().first().ComoTexto();
+}
+
+QList<Valor> MotorSqlite::Insertar(const QString& tabla, const QStringList& columnas,
+                                   const QList<Valor>& valores, const QStringList& leer) {
+    QString sql = QStringLiteral("INSERT INTO ") + Identificador(tabla);
+    if (columnas.isEmpty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList nombres, marcas;
+        for (int i = 0; i < columnas.size(); ++i) {
+            nombres << Identificador(columnas[i]);
+            marcas << QStringLiteral("?%1").arg(i + 1);
+        }
+        sql += QStringLiteral(" (") + nombres.join(u',') + QStringLiteral(") VALUES (") +
+               marcas.join(u',') + u')';
+    }
+    Sentencia s;
+    const QByteArray texto = sql.toUtf8();
+    int rc =
+        sqlite3_prepare_v2(db_, texto.constData(), static_cast<int>(texto.size()), &s.st, nullptr);
+    if (rc != SQLITE_OK) Fallar(rc, sql);
+    for (int i = 0; i < valores.size(); ++i) {
+        Enlazar(s.st, i + 1, valores[i],
+                valores[i].tipo() == Valor::Tipo::Fecha ? TipoDe(tabla, columnas[i]) : QString());
+    }
+    rc = sqlite3_step(s.st);
+    if (rc != SQLITE_DONE) Fallar(rc, sql);
+    if (leer.isEmpty()) return {};
+    // Read the row back as stored, defaults included.
+    QStringList nombres;
+    for (const QString& c : leer) nombres << Identificador(c);
+    try {
+        const Resultado r =
+            Correr(QStringLiteral("SELECT ") + nombres.join(u',') + QStringLiteral(" FROM ") +
+                       Identificador(tabla) + QStringLiteral(" WHERE rowid = ?1"),
+                   {Valor(static_cast<long long>(sqlite3_last_insert_rowid(db_)))});
+        if (!r.filas.isEmpty()) return r.filas.first();
+    } catch (const ErrorMotor&) {
+        // A table without rowid: the caller keeps the values it wrote.
+    }
+    return {};
+}
+
+long MotorSqlite::Actualizar(const QString& tabla, const QStringList& columnas,
+                             const QList<Valor>& valores, const QStringList& columnasClave,
+                             const QList<Valor>& valoresClave) {
+    // Dates are compared and written in the text form their column holds.
+    auto comoSeGuarda = [&](const Valor& v, const QString& columna) {
+        return v.tipo() == Valor::Tipo::Fecha
+                   ? Valor(TextoFecha(v.ComoFecha(), TipoDe(tabla, columna)))
+                   : v;
+    };
+    QStringList asignaciones, condiciones;
+    QList<Valor> parametros;
+    for (int i = 0; i < columnas.size(); ++i) {
+        parametros << comoSeGuarda(valores[i], columnas[i]);
+        asignaciones << Identificador(columnas[i]) +
+                            QStringLiteral(" = ?%1").arg(parametros.size());
+    }
+    for (int i = 0; i < columnasClave.size(); ++i) {
+        parametros << comoSeGuarda(valoresClave[i], columnasClave[i]);
+        condiciones << Identificador(columnasClave[i]) +
+                           QStringLiteral(" IS ?%1").arg(parametros.size());
+    }
+    // Only the one row the recordset stands on is changed, even when several rows look alike.
+    QString sql = QStringLiteral("UPDATE ") + Identificador(tabla) + QStringLiteral(" SET ") +
+                  asignaciones.join(QStringLiteral(", "));
+    if (!condiciones.isEmpty()) {
+        sql += QStringLiteral(" WHERE rowid = (SELECT rowid FROM ") + Identificador(tabla) +
+               QStringLiteral(" WHERE ") + condiciones.join(QStringLiteral(" AND ")) +
+               QStringLiteral(" LIMIT 1)");
+    }
+    const Resultado r = Correr(sql, parametros);
+    return r.afectados < 0 ? 0 : r.afectados;
+}
+
+Columna MotorSqlite::TipoDeclarado(const QString& declarado) {
+    Columna c;
+    const QString d = declarado.trimmed().toUpper();
+    static const QRegularExpression tamano(QStringLiteral("\\(\\s*(\\d+|MAX)"));
+    const auto m = tamano.match(d);
+    long n = 0;
+    if (m.hasMatch())
+        n = m.captured(1) == QLatin1String("MAX") ? 2147483647 : m.captured(1).toLong();
+    if (d.contains(QLatin1String("NCHAR")) && !d.contains(QLatin1String("VAR"))) {
+        c.tipo = tipo::kWChar;
+        c.tamano = n > 0 ? n : 1;
+    } else if (d.contains(QLatin1String("NVARCHAR"))) {
+        c.tipo = n == 2147483647 ? tipo::kLongVarWChar : tipo::kVarWChar;
+        c.tamano = n > 0 ? n : 4000;
+    } else if (d.contains(QLatin1String("VARCHAR"))) {
+        c.tipo = n == 2147483647 ? tipo::kLongVarChar : tipo::kVarChar;
+        c.tamano = n > 0 ? n : 8000;
+    } else if (d.contains(QLatin1String("CHAR"))) {
+        c.tipo = tipo::kChar;
+        c.tamano = n > 0 ? n : 1;
+    } else if (d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB"))) {
+        c.tipo = d.startsWith(u'N') ? tipo::kLongVarWChar : tipo::kLongVarChar;
+        c.tamano = 2147483647;
+    } else if (d.contains(QLatin1String("MONEY"))) {
+        c.tipo = tipo::kCurrency;
+        c.tamano = 8;
+    } else if (d.contains(QLatin1String("BIT")) || d.contains(QLatin1String("BOOL"))) {
+        c.tipo = tipo::kBoolean;
+        c.tamano = 2;
+    } else if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"))) {
+        c.tipo = tipo::kDBTimeStamp;
+        c.tamano = 16;
+    } else if (d.contains(QLatin1String("TINYINT"))) {
+        c.tipo = tipo::kUnsignedTinyInt;
+        c.tamano = 1;
+    } else if (d.contains(QLatin1String("SMALLINT"))) {
+        c.tipo = tipo::kSmallInt;
+        c.tamano = 2;
+    } else if (d.contains(QLatin1String("BIGINT"))) {
+        c.tipo = tipo::kBigInt;
+        c.tamano = 8;
+    } else if (d.contains(QLatin1String("INT"))) {
+        c.tipo = tipo::kInteger;
+        c.tamano = 4;
+    } else if (d.contains(QLatin1String("REAL")) && !d.contains(QLatin1String("FLOA"))) {
+        c.tipo = tipo::kSingle;
+        c.tamano = 4;
+    } else if (d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB"))) {
+        c.tipo = tipo::kDouble;
+        c.tamano = 8;
+    } else if (d.contains(QLatin1String("DEC")) || d.contains(QLatin1String("NUMERIC"))) {
+        c.tipo = tipo::kNumeric;
+        c.tamano = 19;
+    } else if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("BINARY"))) {
+        c.tipo = tipo::kLongVarBinary;
+        c.tamano = 2147483647;
+    } else {
+        c.tipo = tipo::kVarWChar;
+        c.tamano = 4000;
+    }
+    return c;
+}
+
+}  // namespace margenes::db

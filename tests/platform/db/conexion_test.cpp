@@ -1,0 +1,367 @@
+// The embedded engine through the connection and recordset interface: procedures, updatable
+// recordsets, transactions, schema listings and the error numbers callers react to.
+#include <QFile>
+
+#include "base_prueba.h"
+#include "platform/db/codigos.h"
+#include "platform/db/fabrica.h"
+#include "platform/db/sqlite/motor_sqlite.h"
+
+namespace margenes::prueba {
+namespace {
+
+using db::Connection;
+using db::Recordset;
+
+class Conexion : public BasePrueba {};
+
+TEST_F(Conexion, ExecAbmQuenaroGuardaUnaFilaConSusOnceValoresEnOrden) {
+    Connection c;
+    Abrir(c);
+    long afectados = 0;
+    c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','12/12/2026','0001',100.5,0,25.1234,"
+                             "10,20.25,0,0,'PC|usr|margenes'"),
+              &afectados);
+    EXPECT_EQ(afectados, 1);
+
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM Aux_Articulos"), &c, db::kCursorForwardOnly,
+            db::kLockReadOnly);
+    ASSERT_EQ(rs.RecordCount(), 1);
+    const QStringList nombres{"deposito", "fecha",   "idarticulo", "precioref",
+                              "auxiliar", "margen",  "precio1",    "precio2",
+                              "precio3",  "precio4", "usuario"};
+    ASSERT_EQ(rs.Fields().Count(), nombres.size());
+    for (int i = 0; i < nombres.size(); ++i) {
+        EXPECT_TRUE(rs.Fields().Item(i).Name().compare(nombres[i], Qt::CaseInsensitive) == 0)
+            << rs.Fields().Item(i).Name().toStdString();
+    }
+    EXPECT_EQ(rs[QStringLiteral("deposito")].ComoTexto(), QStringLiteral("dep"));
+    EXPECT_EQ(rs[QStringLiteral("fecha")].ComoFecha().date(), QDate(2026, 12, 12));
+    EXPECT_EQ(rs[QStringLiteral("IDARTICULO")].ComoTexto(), QStringLiteral("0001"));
+    EXPECT_EQ(rs[QStringLiteral("precioref")].ComoMoneda(), Moneda::DesdeDoble(100.5));
+    EXPECT_EQ(rs[QStringLiteral("margen")].ComoMoneda(), Moneda::DesdeDoble(25.1234));
+    EXPECT_EQ(rs[QStringLiteral("precio2")].ComoMoneda(), Moneda::DesdeDoble(20.25));
+    EXPECT_EQ(rs[QStringLiteral("usuario")].ComoTexto(), QStringLiteral("PC|usr|margenes"));
+    EXPECT_EQ(rs.Fields().Item(QStringLiteral("precioref")).Type(), db::tipo::kCurrency);
+}
+
+TEST_F(Conexion, ProcedimientoConArgumentosDeMasDeMenosOInexistente) {
+    Connection c;
+    Abrir(c);
+    struct Caso {
+        const char* sentencia;
+        long nativo;
+    };
+    const Caso casos[] = {
+        {"EXEC ABM_QUENARO 'dep','12/12/2026','1',1,0,1,1,1,1,1", db::nativo::kFaltaParametro},
+        {"EXEC ABM_QUENARO 'dep','12/12/2026','1',1,0,1,1,1,1,1,'k',9",
+         db::nativo::kDemasiadosArgumentos},
+        {"EXEC NO_EXISTE 1", db::nativo::kProcedimientoInexistente},
+    };
+    for (const Caso& caso : casos) {
+        const ErrorEjecucion e = Error([&] { c.Execute(QString::fromUtf8(caso.sentencia)); });
+        EXPECT_EQ(e.Numero(), db::error::kErrorComando) << caso.sentencia;
+        ASSERT_GE(c.Errors().Count(), 1);
+        EXPECT_EQ(c.Errors().Item(0).NativeError, caso.nativo) << caso.sentencia;
+    }
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos"), &c);
+    EXPECT_EQ(rs[QStringLiteral("n")].ComoEntero(), 0);
+}
+
+TEST_F(Conexion, RecordsetActualizableAgregaYCambiaUnaFila) {
+    Connection c;
+    Abrir(c);
+    Recordset rs;
+    const QString consulta =
+        QStringLiteral("SELECT * FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'PRUEBA'");
+    rs.Open(consulta, &c, db::kCursorDynamic, db::kLockOptimistic);
+    ASSERT_TRUE(rs.Eof());
+    rs.AddNew();
+    EXPECT_EQ(rs.EditMode(), db::kEditAdd);
+    rs.Fields().Item(QStringLiteral("CLAVE")).SetValue(QStringLiteral("PRUEBA"));
+    rs.Fields().Item(QStringLiteral("VALOR")).SetValue(QStringLiteral("uno"));
+    rs.Fields().Item(QStringLiteral("Grupo")).SetValue(QStringLiteral("BaseDeDatos"));
+    rs.Update();
+    EXPECT_EQ(rs.EditMode(), db::kEditNone);
+    rs.Close();
+
+    // Change it through a second recordset; the key is found in any letter case.
+    rs.Open(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'prueba'"), &c,
+            db::kCursorDynamic, db::kLockOptimistic);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs[QStringLiteral("valor")].ComoTexto(), QStringLiteral("uno"));
+    rs.Fields().Item(QStringLiteral("VALOR")).SetValue(QStringLiteral("dos"));
+    // A pending edit keeps the recordset from closing.
+    EXPECT_EQ(Error([&] { rs.Close(); }).Numero(), db::error::kOperacionNoPermitida);
+    rs.Update();
+    rs.Close();
+
+    // A cancelled edit writes nothing.
+    rs.Open(consulta, &c, db::kCursorDynamic, db::kLockOptimistic);
+    rs.Fields().Item(QStringLiteral("VALOR")).SetValue(QStringLiteral("tres"));
+    rs.CancelUpdate();
+    EXPECT_EQ(rs[QStringLiteral("VALOR")].ComoTexto(), QStringLiteral("dos"));
+    rs.Close();
+
+    Recordset lectura;
+    lectura.Open(QStringLiteral("SELECT VALOR, Grupo FROM TA_CONFIGURACION WHERE CLAVE='PRUEBA'"),
+                 &c);
+    ASSERT_EQ(lectura.RecordCount(), 1);
+    EXPECT_EQ(lectura[QStringLiteral("VALOR")].ComoTexto(), QStringLiteral("dos"));
+    EXPECT_EQ(lectura[QStringLiteral("GRUPO")].ComoTexto(), QStringLiteral("BaseDeDatos"));
+    // A read-only recordset refuses changes.
+    EXPECT_NE(Error([&] { lectura.Fields().Item(0).SetValue(QStringLiteral("x")); }).Numero(), 0);
+}
+
+TEST_F(Conexion, RecordsetActualizableSinClavePrimariaCambiaSoloLaFilaLeida) {
+    Connection c;
+    Abrir(c);
+    c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','12/12/2026','A',1,0,1,1,1,1,1,'k'"));
+    c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','12/12/2026','A',1,0,1,1,1,1,1,'k'"));
+    Recordset rs;
+    rs.Open(QStringLiteral("select top 1 * from Aux_Articulos with(nolock) "), &c,
+            db::kCursorDynamic, db::kLockOptimistic);
+    rs.Fields().Item(QStringLiteral("margen")).SetValue(Moneda::DesdeDoble(7.5));
+    rs.Update();
+    rs.Close();
+    rs.Open(QStringLiteral("SELECT margen FROM Aux_Articulos ORDER BY margen"), &c);
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs[QStringLiteral("margen")].ComoMoneda(), Moneda::DesdeEntero(1));
+    rs.MoveNext();
+    EXPECT_EQ(rs[QStringLiteral("margen")].ComoMoneda(), Moneda::DesdeDoble(7.5));
+}
+
+TEST_F(Conexion, RecordsetDelLadoClienteCuentaYRecorre) {
+    Connection c;
+    Abrir(c);
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT CLAVE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'NOM_PCLASE%' "
+                           "ORDER BY CLAVE"),
+            &c, db::kCursorForwardOnly, db::kLockReadOnly);
+    EXPECT_EQ(rs.RecordCount(), 8);
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    rs.MoveLast();
+    EXPECT_EQ(rs.AbsolutePosition(), 8);
+    EXPECT_EQ(rs[QStringLiteral("clave")].ComoTexto(), QStringLiteral("NOM_PCLASE8"));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(Error([&] { rs[QStringLiteral("clave")]; }).Numero(), db::error::kBofEof);
+    EXPECT_EQ(Error([&] { rs.MoveNext(); }).Numero(), db::error::kBofEof);
+    rs.Close();
+
+    rs.Open(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE 1 = 0"), &c);
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(Error([&] { rs.Fields().Item(QStringLiteral("NOEXISTE")); }).Numero(),
+              db::error::kElementoNoEncontrado);
+}
+
+TEST_F(Conexion, TiposDeCampoSegunElEsquema) {
+    Connection c;
+    Abrir(c);
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB"), &c);
+    EXPECT_EQ(rs.Fields().Item(0).Type(), db::tipo::kVarChar);
+    EXPECT_EQ(rs.Fields().Item(0).DefinedSize(), 4);
+    rs.Close();
+    rs.Open(QStringLiteral("SELECT precioref, fecha, usuario, count(*) AS n, 1.5 AS d "
+                           "FROM Aux_Articulos GROUP BY precioref, fecha, usuario"),
+            &c);
+    EXPECT_EQ(rs.Fields().Item(QStringLiteral("precioref")).Type(), db::tipo::kCurrency);
+    EXPECT_EQ(rs.Fields().Item(QStringLiteral("fecha")).Type(), db::tipo::kDBTimeStamp);
+    EXPECT_EQ(rs.Fields().Item(QStringLiteral("usuario")).DefinedSize(), 255);
+
+    const struct {
+        const char* declarado;
+        int tipo;
+        long tamano;
+    } casos[] = {{"VARCHAR(50)", db::tipo::kVarChar, 50},
+                 {"NVARCHAR(20)", db::tipo::kVarWChar, 20},
+                 {"CHAR(4)", db::tipo::kChar, 4},
+                 {"MONEY", db::tipo::kCurrency, 8},
+                 {"BIT", db::tipo::kBoolean, 2},
+                 {"DATETIME", db::tipo::kDBTimeStamp, 16},
+                 {"DATE", db::tipo::kDBTimeStamp, 16},
+                 {"INT", db::tipo::kInteger, 4},
+                 {"SMALLINT", db::tipo::kSmallInt, 2},
+                 {"FLOAT", db::tipo::kDouble, 8},
+                 {"DECIMAL(18,4)", db::tipo::kNumeric, 19},
+                 {"TEXT", db::tipo::kLongVarChar, 2147483647}};
+    for (const auto& caso : casos) {
+        const db::Columna col = db::MotorSqlite::TipoDeclarado(QString::fromUtf8(caso.declarado));
+        EXPECT_EQ(col.tipo, caso.tipo) << caso.declarado;
+        EXPECT_EQ(col.tamano, caso.tamano) << caso.declarado;
+    }
+}
+
+TEST_F(Conexion, ScriptEnTransaccionSeConfirmaOSeDeshace) {
+    Connection c;
+    Abrir(c);
+    const QString cr = QStringLiteral("\r");
+    auto script = [&](const QString& clave) {
+        return QStringLiteral("BEGIN TRANSACTION ") + cr + cr + cr +
+               QStringLiteral("INSERT INTO Control_Acceso (Maquina,Usuario) VALUES ('PC','") +
+               clave + QStringLiteral("')") + cr + cr +
+               QStringLiteral("INSERT INTO Control_Acceso (Maquina,Usuario) VALUES ('PC2','") +
+               clave + QStringLiteral("')") + cr;
+    };
+    c.Execute(script(QStringLiteral("deshecho")));
+    c.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    c.Execute(script(QStringLiteral("guardado")));
+    c.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT Usuario FROM Control_Acceso"), &c);
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs[QStringLiteral("Usuario")].ComoTexto(), QStringLiteral("guardado"));
+    // Nothing left to commit: the server's own complaint.
+    EXPECT_EQ(Error([&] { c.Execute(QStringLiteral("COMMIT TRANSACTION")); }).Numero(),
+              db::error::kErrorComando);
+}
+
+TEST_F(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
+    Connection c;
+    Abrir(c);
+    const QString insercion =
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('DOBLE', 'x')");
+    c.Execute(insercion);
+    const ErrorEjecucion e = Error([&] { c.Execute(insercion); });
+    EXPECT_EQ(e.Numero(), db::error::kViolacionIntegridad);
+    ASSERT_EQ(c.Errors().Count(), 2);
+    EXPECT_EQ(c.Errors().Item(0).NativeError, db::nativo::kClaveDuplicada);
+    EXPECT_EQ(c.Errors().Item(0).SQLState, QStringLiteral("23000"));
+    EXPECT_EQ(c.Errors().Item(1).NativeError, db::nativo::kInstruccionFinalizada);
+    // A later success leaves the list for the caller to read and clear.
+    c.Execute(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(c.Errors().Count(), 2);
+    c.Errors().Clear();
+    EXPECT_EQ(c.Errors().Count(), 0);
+}
+
+TEST_F(Conexion, SentenciaDesconocidaFallaConElErrorDelMotor) {
+    Connection c;
+    Abrir(c);
+    const ErrorEjecucion e =
+        Error([&] { c.Execute(QStringLiteral("SELEKT * FROM TA_CONFIGURACION")); });
+    EXPECT_EQ(e.Numero(), db::error::kErrorComando);
+    ASSERT_EQ(c.Errors().Count(), 1);
+    EXPECT_EQ(c.Errors().Item(0).NativeError, db::nativo::kSintaxis);
+    EXPECT_TRUE(c.Errors().Item(0).Description.contains(QStringLiteral("SELEKT")));
+
+    Error([&] { c.Execute(QStringLiteral("SELECT * FROM NO_EXISTE")); });
+    EXPECT_EQ(c.Errors().Item(0).NativeError, db::nativo::kObjetoInexistente);
+    EXPECT_EQ(c.Errors().Item(0).Number, db::error::kTablaNoEncontrada);
+}
+
+TEST_F(Conexion, ObjetosCerradosYAbiertosDanLosNumerosEsperados) {
+    Connection c;
+    Recordset rs;
+    EXPECT_EQ(Error([&] { c.Execute(QStringLiteral("SELECT 1")); }).Numero(),
+              db::error::kConexionCerrada);
+    EXPECT_EQ(Error([&] { rs.Open(QStringLiteral("SELECT 1"), &c); }).Numero(),
+              db::error::kConexionCerrada);
+    EXPECT_EQ(Error([&] { c.Close(); }).Numero(), db::error::kObjetoCerrado);
+    Abrir(c);
+    EXPECT_EQ(c.State(), db::kStateOpen);
+    EXPECT_EQ(Error([&] { Abrir(c); }).Numero(), db::error::kObjetoAbierto);
+    rs.Open(QStringLiteral("SELECT 1 AS uno"), &c);
+    EXPECT_EQ(Error([&] { rs.Open(QStringLiteral("SELECT 1"), &c); }).Numero(),
+              db::error::kObjetoAbierto);
+    rs.Close();
+    EXPECT_EQ(Error([&] { rs.Close(); }).Numero(), db::error::kObjetoCerrado);
+    EXPECT_EQ(Error([&] { rs.MoveNext(); }).Numero(), db::error::kObjetoCerrado);
+    c.Close();
+    EXPECT_EQ(c.State(), db::kStateClosed);
+    EXPECT_EQ(Error([&] { c.Execute(QStringLiteral("SELECT 1")); }).Numero(),
+              db::error::kConexionCerrada);
+    // The same connection opens again.
+    Abrir(c);
+    EXPECT_EQ(c.State(), db::kStateOpen);
+}
+
+TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
+    const QString faltante = carpeta_.filePath(QStringLiteral("falta.db"));
+    const QString texto = carpeta_.filePath(QStringLiteral("texto.db"));
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString cases[] = {faltante, texto, carpeta_.path(), QString()};
+    for (const QString& archivo : cases) {
+        Connection c;
+        const ErrorEjecucion e = Error([&] {
+            c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=SQLite;Database =%1;UId=u;Pwd=p;")
+                       .arg(archivo));
+        });
+        EXPECT_EQ(e.Numero(), db::error::kFalloGenerico) << archivo.toStdString();
+        EXPECT_EQ(c.State(), db::kStateClosed);
+        ASSERT_EQ(c.Errors().Count(), 1);
+        EXPECT_EQ(c.Errors().Item(0).SQLState, QStringLiteral("08001"));
+        EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("p;")));
+    }
+    EXPECT_FALSE(QFile::exists(faltante));
+    // A server that is not the embedded engine is refused in this version.
+    Connection otra;
+    EXPECT_EQ(
+        Error([&] {
+            otra.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=SRV01;Database =X;UId=u;Pwd=p;"));
+        }).Numero(),
+        db::error::kFalloGenerico);
+}
+
+TEST_F(Conexion, ListadosDeTablasYColumnas) {
+    Connection c;
+    Abrir(c);
+    auto tablas = c.OpenSchema(db::kSchemaTables);
+    bool vista = false, tabla = false;
+    for (; !tablas->Eof(); tablas->MoveNext()) {
+        const QString nombre = (*tablas)[QStringLiteral("TABLE_NAME")].ComoTexto();
+        const QString clase = (*tablas)[QStringLiteral("TABLE_TYPE")].ComoTexto();
+        if (nombre.compare(QStringLiteral("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0)
+            vista = clase == "VIEW";
+        if (nombre.compare(QStringLiteral("TA_USUARIOS"), Qt::CaseInsensitive) == 0)
+            tabla = clase == "TABLE";
+    }
+    EXPECT_TRUE(vista);
+    EXPECT_TRUE(tabla);
+
+    auto columnas =
+        c.OpenSchema(db::kSchemaColumns, {archivo_, QString(), QStringLiteral("aux_articulos")});
+    QStringList nombres;
+    for (; !columnas->Eof(); columnas->MoveNext())
+        nombres << (*columnas)[QStringLiteral("COLUMN_NAME")].ComoTexto();
+    EXPECT_EQ(nombres.join(u',').toLower(),
+              QStringLiteral("deposito,fecha,idarticulo,precioref,auxiliar,margen,precio1,precio2,"
+                             "precio3,precio4,usuario"));
+    auto una = c.OpenSchema(
+        db::kSchemaColumns,
+        {QString(), QString(), QStringLiteral("TA_CONFIGURACION"), QStringLiteral("valoraux")});
+    EXPECT_EQ(una->RecordCount(), 1);
+}
+
+TEST(TextoConexion, ClavesSinDistinguirMayusculasYPrimeraAparicion) {
+    const auto p = db::LeerTextoConexion(QStringLiteral(
+        "PROVIDER=SQLOLEDB;Server=SRV;Database =Ventas;UId=ana;Pwd=x=y;server=OTRO;"));
+    EXPECT_EQ(p.proveedor, QStringLiteral("SQLOLEDB"));
+    EXPECT_EQ(p.servidor, QStringLiteral("SRV"));
+    EXPECT_EQ(p.baseDatos, QStringLiteral("Ventas"));
+    EXPECT_EQ(p.usuario, QStringLiteral("ana"));
+    EXPECT_EQ(p.clave, QStringLiteral("x=y"));
+    const auto o = db::LeerTextoConexion(
+        QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;"));
+    EXPECT_EQ(o.baseDatos, QStringLiteral("XE"));
+    EXPECT_EQ(o.usuario, QStringLiteral("u"));
+    EXPECT_FALSE(db::EsMotorIncorporado(o));
+    EXPECT_TRUE(db::EsMotorIncorporado(
+        db::LeerTextoConexion(QStringLiteral("Server= SQLite ;Database =a.db;"))));
+    EXPECT_EQ(db::OcultarClave(QStringLiteral("Server=s;UId=u;Pwd=secreta;x=1")),
+              QStringLiteral("Server=s;UId=u;Pwd=****;x=1"));
+    EXPECT_EQ(db::OcultarClave(QStringLiteral("Data Source=XE;Password = abc;")),
+              QStringLiteral("Data Source=XE;Password =****;"));
+}
+
+}  // namespace
+}  // namespace margenes::prueba

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace margenes {
+
+// Ends the whole program at once, with no further cleanup (the way the suite's programs end
+// when the user gives up a lost connection or a start-up without connection). Tests install a
+// hook that throws instead, so they can watch the end happen.
+[[noreturn]] void TerminarPrograma(int estado = 0);
+
+// The hook receives the exit status; when it returns, the program ends anyway.
+void InstalarTerminacion(std::function<void(int)> gancho);
+
+}  // namespace margenes

@@ -18,13 +18,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/db/sqlite/esquema.h"
+#include "platform/db/sqlite/motor_sqlite.h"
 #include "runtime/error_ejecucion.h"
 
 namespace {
@@ -81,6 +81,7 @@ class Base {
             db_ = nullptr;
             throw std::runtime_error("no se pudo abrir la base: " + motivo);
         }
+        margenes::db::RegistrarComparacionServidor(db_);
     }
     ~Base() { sqlite3_close_v2(db_); }
     Base(const Base&) = delete;
@@ -93,20 +94,6 @@ class Base {
             sqlite3_free(error);
             throw std::runtime_error(motivo + " (" + sql + ")");
         }
-    }
-
-    // The texts of a query's first column.
-    std::vector<std::string> Textos(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " (" + sql + ")");
-        }
-        std::vector<std::string> textos;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            textos.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
-        return textos;
     }
 
     sqlite3* db() const { return db_; }
@@ -740,7 +727,7 @@ void Uso(const char* motivo) {
     std::fprintf(stderr,
                  "uso: margenes-demo --articulos N [--semilla S] [--hoy AAAA-MM-DD] "
                  "[--reemplazar] --salida ARCHIVO.db\n"
-                 "  --articulos N   cantidad de articulos a generar (0 a %lld)\n"
+                 "  --articulos N   cantidad de artículos a generar (0 a %lld)\n"
                  "  --semilla S     semilla del generador (entero sin signo; 1 si se omite)\n"
                  "  --hoy FECHA     fecha de referencia de las ofertas (hoy si se omite)\n"
                  "  --reemplazar    reemplaza el archivo de salida si ya existe\n"
@@ -807,7 +794,7 @@ bool LeerOpciones(int argc, char** argv, Opciones& o) {
             }
             o.salida = valor;
         } else {
-            const std::string motivo = "opcion desconocida: " + std::string(argv[i]);
+            const std::string motivo = "opción desconocida: " + std::string(argv[i]);
             Uso(motivo.c_str());
             return false;
         }
@@ -868,19 +855,7 @@ int main(int argc, char** argv) {
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144;"
             "PRAGMA temp_store=MEMORY;");
         base.Ejecutar("BEGIN;");
-        // Building the indexes of the big tables once at the end, from sorted keys, is much
-        // cheaper than keeping them up to date row by row.
-        const std::vector<std::string> indices = base.Textos(
-            "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
-            " AND tbl_name IN ('MA_ARTICULOS', 'MA_PRECIOS')");
-        const std::vector<std::string> nombres = base.Textos(
-            "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
-            " AND tbl_name IN ('MA_ARTICULOS', 'MA_PRECIOS')");
-        for (const std::string& nombre : nombres) {
-            base.Ejecutar(("DROP INDEX \"" + nombre + "\";").c_str());
-        }
         generador.Llenar(base);
-        for (const std::string& indice : indices) base.Ejecutar(indice.c_str());
         base.Ejecutar("COMMIT;");
         // The program opens its files in WAL mode; leave the file that way.
         base.Ejecutar("PRAGMA journal_mode=WAL;");
@@ -894,11 +869,11 @@ int main(int argc, char** argv) {
     int ventas = 0;
     for (const Lista& l : kListas) ventas += l.tipo == 'V' ? 1 : 0;
     std::printf(
-        "%s: %lld articulos, %lld precios en %d listas de venta y 1 de costo, %zu familias, "
+        "%s: %lld artículos, %lld precios en %d listas de venta y %d de costo, %zu familias, "
         "%zu rubros, %zu marcas, %d proveedores (semilla %llu, hoy %s)\n",
-        o.salida.c_str(), o.articulos, generador.precios(), ventas, generador.familias(),
-        std::size(kRubros), std::size(kMarcas), kProveedores,
-        static_cast<unsigned long long>(o.semilla),
+        o.salida.c_str(), o.articulos, generador.precios(), ventas,
+        static_cast<int>(std::size(kListas)) - ventas, generador.familias(), std::size(kRubros),
+        std::size(kMarcas), kProveedores, static_cast<unsigned long long>(o.semilla),
         o.hoy.toString(Qt::ISODate).toUtf8().constData());
     return 0;
 }

@@ -63,15 +63,66 @@ class DB_Dll {
     Valor ArchivoErrores() const;
     void SetArchivoErrores(const Valor& valor);
 
+    // ---- SQL literals (sql_literals.cpp) ------------------------------------------------------
+    // Type classifiers of field type codes (a number or its decimal text).
+    bool adodate(const Valor& Qtype);
+    bool ADOText(const Valor& Qtype);
+    bool ADONumeric(const Valor& Qtype);
+    bool ADOCurrency(const Valor& Qtype);
+    bool ADOBoolean(const Valor& Qtype);
+    QString ADOComilla(const Valor& Qtype);
+    // The literal text of `valor` for the marker `Tipo` ("@" number, "'" quoted text).
+    Valor SQLValue(const Valor& valor, const QString& Tipo);
+    // Name cleaning.
+    QString AddBrackets(const QString& rObjName);
+    QString StripBrackets(const QString& rsObjName);
+    QString StripOwner(QString& rsTblName);
+    QString StripConnect(const QString& rsTblName);
+    QString StripFileName(const QString& rsFileName);
+    QString stSTF(QString& rsName, bool rnPart);
+
+    // ---- Statements (statements.cpp) ---------------------------------------------------------
+    // Executes on gCnn; never raises, never shows anything: failures stay in gCnn.Errors().
+    // SentenciaSQL receives the text after the table-name preparation. Lrcs, when given,
+    // receives the recordset the execution returns.
+    void EjecutaConsultaSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr,
+                            std::shared_ptr<db::Recordset>* Lrcs = nullptr);
+    void EjecutaConsultaSQL(const QString& SentenciaSQL, long* RecordsAffected = nullptr,
+                            std::shared_ptr<db::Recordset>* Lrcs = nullptr);
+    void EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected = nullptr,
+                             std::shared_ptr<db::Recordset>* Lrcs = nullptr);
+
     // ---- Dialect and synonyms (dialect.cpp) --------------------------------------------------
     QString SS_TSinonimos(const QString& SQL);
     QString ORACLE_Dicc(const QString& Valor);
 
     // ---- Probes (probes.cpp) -----------------------------------------------------------------
+    // Type codes: 8 text, 7 date, 3/4/5 numbers, anything else (Empty included) "other".
     Valor DatosTabla(const QString& Tabla, const QString& ValorBuscado,
                      const QString& CampoDevuelto, const QString& Campo, const Valor& Tipodato,
                      const QString& Condicion, bool UsaTrim, bool IgnoraError);
+    // With Lrcs the recordset is left open on the query for the caller.
+    bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                       db::Recordset* Lrcs = nullptr, const Valor& Tipodato = Valor(),
+                       const QString& Condicion = QString(), bool SoloLectura = false);
+    Valor ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado,
+                          const QString& Campo, db::Recordset* Lrcs = nullptr,
+                          const Valor& Tipodato = Valor(), const QString& Condicion = QString(),
+                          bool SoloLectura = false);
+    // Condicion, when given, may be extended in place (the leading-zero exclusion).
+    Valor BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
+                      const Valor& Tipo = Valor(), QString* Condicion = nullptr);
+    Valor BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
+                      const Valor& Tipo = Valor(), const QString* Condicion = nullptr);
+    Valor BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const Valor& Tipo,
+                            const QString& Condicion);
     bool ExisteTablaDB(const QString& Tabla);
+    bool ExisteCampoDB(const QString& Tabla, const QString& Campo);
+    bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
+                    bool PermiteNulos, const Valor& ValorDefault = Valor());
+    // ValorDefault Empty means "not given".
+    void AddField(const QString& Tabla, const QString& Campo, const QString& Tipo,
+                  bool PermiteNulos, const Valor& ValorDefault = Valor());
 
     // The connection text with its password masked, for messages and logs.
     QString TextoConexionOculto() const;

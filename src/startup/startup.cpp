@@ -44,9 +44,9 @@ QString ComandoDesdeIni() {
     QString base = Ini().LeerIni(kArchivoIni, seccion, QStringLiteral("DbName"), QString());
     QString login = Util().Decodificar(Ini().LeerIni(
         kArchivoIni, seccion, QStringLiteral("Usuario"), Util().Codificar(ajuste::UsuarioIni())));
-    QString clave = Util().Decodificar(Ini().LeerIni(kArchivoIni, seccion,
-                                                     QStringLiteral("UserPassWord"),
-                                                     Util().Codificar(ajuste::ClaveIni())));
+    QString clave =
+        Util().Decodificar(Ini().LeerIni(kArchivoIni, seccion, QStringLiteral("UserPassWord"),
+                                         Util().Codificar(ajuste::ClaveIni())));
 
     servidor = Util().LimpiarCampo(servidor, u'|');
     base = Util().LimpiarCampo(base, u'|');
@@ -66,7 +66,8 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
     QString base;
     QString login;
     QString clave;
-    gParametroAdicional = ValorDeClave(comando, kParametroAdicional, QString(), gParametroAdicional);
+    gParametroAdicional =
+        ValorDeClave(comando, kParametroAdicional, QString(), gParametroAdicional);
     gMenu = ValorDeClave(comando, QStringLiteral("@Menu"), QString(), gMenu);
     servidor = ValorDeClave(comando, QStringLiteral("@Server"), QString(), servidor);
     base = ValorDeClave(comando, QStringLiteral("@DbName"), QString(), base);
@@ -76,8 +77,8 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
         ValorDeClave(comando, QStringLiteral("@UsuarioLogeado"), QString(), gUsuarioLogeado);
     gCaja = ValorDeClave(comando, QStringLiteral("@Caja"), QStringLiteral("1"), gCaja);
 
-    // A leading "#" marks an Oracle server. The guard the suite put around this step never
-    // holds back a marked server, so it always runs here.
+    // A leading "#" marks an Oracle server: gServidor gets the bare name and, unless the caller
+    // gave one, the connection text is the Oracle one.
     if (servidor.startsWith(u'#')) {
         servidor = servidor.mid(1);
         if (ConnString.isEmpty()) {
@@ -106,9 +107,13 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
 
 }  // namespace
 
-void EstablecerLineaComandoProceso(const QString& texto) { LineaProceso() = texto; }
+void EstablecerLineaComandoProceso(const QString& texto) {
+    LineaProceso() = texto;
+}
 
-QString LineaComandoProceso() { return LineaProceso(); }
+QString LineaComandoProceso() {
+    return LineaProceso();
+}
 
 QString ValorDeClave(const QString& texto, const QString& clave, const QString& predeterminado,
                      const QString& anterior) {
@@ -139,12 +144,11 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
         QString comando = LineaComando.isEmpty() ? LineaComandoProceso() : LineaComando;
         if (Recortar(comando).isEmpty() && UsarIni) comando = ComandoDesdeIni();
 
-        gPuesto =
-            Equipo().NombreEquipo().toUpper() + u'|' + Equipo().UsuarioWindows().toUpper();
+        gPuesto = Equipo().NombreEquipo().toUpper() + u'|' + Equipo().UsuarioWindows().toUpper();
         if (Recortar(gPuesto).size() > 50) gPuesto = Izquierda(gPuesto, 50);
 
-        gFlatToolbars = Valor(ValorNumericoTexto(
-            Ini().LeerIni(kArchivoIni, gPuesto, QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
+        gFlatToolbars = Valor(ValorNumericoTexto(Ini().LeerIni(
+            kArchivoIni, gPuesto, QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
 
         // Already connected (a second call): only the settings below are refreshed.
         if (!DB().gOpenFlag) Conectar(comando, ConnString, lCursor);

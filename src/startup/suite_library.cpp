@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>

@@ -36,7 +36,7 @@ SELECT p.IdArticulo AS IDARTICULO, p.IdLista AS IDLISTA, c.TipoLista AS TIPOLIST
        a.FhOfertaHasta AS FhOfertaHasta, a.Costo AS costo,
        p.Precio1 AS precio1, p.Precio2 AS precio2, p.Precio3 AS precio3, p.Precio4 AS precio4,
        p.Precio5 AS precio5, p.Precio6 AS precio6, p.Precio7 AS precio7, p.Precio8 AS precio8,
-       a.Exento AS EXENTO, p.ConIva AS ConIva, a.TasaIva AS TasaIva, a.Descripcion AS DESCRIPCION
+       a.Exento AS EXENTO, p.ConIva AS ConIva, a.Descripcion AS DESCRIPCION
 FROM MA_PRECIOS p
 INNER JOIN MA_ARTICULOS a ON a.IdArticulo = p.IdArticulo
 INNER JOIN MA_PRECIOSCAB c ON c.IdLista = p.IdLista;

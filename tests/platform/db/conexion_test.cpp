@@ -255,6 +255,31 @@ TEST_F(Conexion, SentenciaDesconocidaFallaConElErrorDelMotor) {
     EXPECT_EQ(c.Errors().Item(0).Number, db::error::kTablaNoEncontrada);
 }
 
+TEST_F(Conexion, TextosSeComparanComoEnElServidor) {
+    Connection c;
+    Abrir(c);
+    // Letter case and trailing blanks do not matter; leading blanks do (codes at width 4).
+    const struct {
+        const char* condicion;
+        int filas;
+    } casos[] = {{"Nombre = 'DEMO'", 1},   {"Nombre = 'demo  '", 1}, {"Nombre = ' demo'", 0},
+                 {"Nombre LIKE 'DE%'", 1}, {"UNegocio = '   1'", 1}, {"UNegocio = '1'", 0}};
+    for (const auto& caso : casos) {
+        Recordset rs;
+        rs.Open(QStringLiteral("SELECT Nombre FROM ta_usuarios WHERE ") +
+                    QString::fromUtf8(caso.condicion),
+                &c);
+        EXPECT_EQ(rs.RecordCount(), caso.filas) << caso.condicion;
+    }
+    // A key that differs only in trailing blanks is the same key.
+    c.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('UNO', '1')"));
+    EXPECT_EQ(Error([&] {
+                  c.Execute(QStringLiteral(
+                      "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('uno  ', '2')"));
+              }).Numero(),
+              db::error::kViolacionIntegridad);
+}
+
 TEST_F(Conexion, ObjetosCerradosYAbiertosDanLosNumerosEsperados) {
     Connection c;
     Recordset rs;

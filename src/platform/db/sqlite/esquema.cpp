@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/db/sqlite/motor_sqlite.h"
 #include "runtime/error_ejecucion.h"
 
 static void IniciarRecursosEsquema() {
@@ -44,6 +45,7 @@ void Crear(const QString& archivo, const QStringList& scripts) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString motivo;
     if (rc == SQLITE_OK) {
+        RegistrarComparacionServidor(db);
         rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; BEGIN;", nullptr, nullptr, nullptr);
         for (const QString& script : scripts) {
             if (rc != SQLITE_OK) break;

@@ -244,7 +244,26 @@ QList<ErrorProveedor> ErroresDe(sqlite3* db, int codigo) {
     return lista;
 }
 
+int CompararComoServidor(void*, int largoA, const void* a, int largoB, const void* b) {
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    while (largoA > 0 && pa[largoA - 1] == ' ') --largoA;
+    while (largoB > 0 && pb[largoB - 1] == ' ') --largoB;
+    const int comun = largoA < largoB ? largoA : largoB;
+    for (int i = 0; i < comun; ++i) {
+        int ca = pa[i], cb = pb[i];
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return largoA == largoB ? 0 : (largoA < largoB ? -1 : 1);
+}
+
 }  // namespace
+
+void RegistrarComparacionServidor(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, CompararComoServidor, nullptr);
+}
 
 MotorSqlite::MotorSqlite() = default;
 
@@ -280,6 +299,7 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
         rechazar(motivo);
     }
     sqlite3_extended_result_codes(db, 1);
+    RegistrarComparacionServidor(db);
     // Reading the schema tells a database from any other file.
     char* error = nullptr;
     const int rcEsquema = sqlite3_exec(db,

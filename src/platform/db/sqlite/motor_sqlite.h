@@ -7,6 +7,11 @@ struct sqlite3_stmt;
 
 namespace margenes::db {
 
+// Replaces SQLite's NOCASE comparison on this connection by the server's: letter case and
+// trailing blanks do not matter ('demo ' equals 'DEMO'). Every connection to a database file,
+// and the code that creates one, registers it, so indexes are built and read alike.
+void RegistrarComparacionServidor(sqlite3* db);
+
 // The embedded engine: one SQLite database file. Statements in SQL Server's dialect are
 // translated just before they run; EXEC runs the procedures stored in sys_procedimientos.
 class MotorSqlite : public Motor {

@@ -105,15 +105,14 @@ class DB_Dll {
     bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
                        db::Recordset* Lrcs = nullptr, const Valor& Tipodato = Valor(),
                        const QString& Condicion = QString(), bool SoloLectura = false);
-    Valor ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado,
-                          const QString& Campo, db::Recordset* Lrcs = nullptr,
-                          const Valor& Tipodato = Valor(), const QString& Condicion = QString(),
-                          bool SoloLectura = false);
+    Valor ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                          db::Recordset* Lrcs = nullptr, const Valor& Tipodato = Valor(),
+                          const QString& Condicion = QString(), bool SoloLectura = false);
     // Condicion, when given, may be extended in place (the leading-zero exclusion).
-    Valor BuscaMaximo(const QString& QueTabla, const QString& QueCampo,
-                      const Valor& Tipo = Valor(), QString* Condicion = nullptr);
-    Valor BuscaMinimo(const QString& QueTabla, const QString& QueCampo,
-                      const Valor& Tipo = Valor(), const QString* Condicion = nullptr);
+    Valor BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const Valor& Tipo = Valor(),
+                      QString* Condicion = nullptr);
+    Valor BuscaMinimo(const QString& QueTabla, const QString& QueCampo, const Valor& Tipo = Valor(),
+                      const QString* Condicion = nullptr);
     Valor BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const Valor& Tipo,
                             const QString& Condicion);
     bool ExisteTablaDB(const QString& Tabla);

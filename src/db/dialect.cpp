@@ -82,8 +82,7 @@ const QString kMascara = QStringLiteral("'DD/MM/YYYY'");
 // The day/month/year forms the program writes ("31/12/2024", "1/2/2024") and the ISO form
 // ("2024-12-31"); anything else stays a quoted text.
 std::optional<QDate> FechaDeTexto(const QString& texto) {
-    static const QRegularExpression dma(
-        QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression dma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
     const QString t = Recortar(texto);
     QDate fecha;
@@ -114,10 +113,10 @@ QString TopARownum(const QString& valor) {
     } else if (const int o = PosTexto(valor, QStringLiteral("ORDER BY ")); o > 0) {
         orden = Medio(valor, o);
     }
-    const QString limite = (ContieneTexto(valor, QStringLiteral(" WHERE "))
-                                ? QStringLiteral(" AND ROWNUM <= ")
-                                : QStringLiteral(" WHERE ROWNUM <= ")) +
-                           cantidad;
+    const QString limite =
+        (ContieneTexto(valor, QStringLiteral(" WHERE ")) ? QStringLiteral(" AND ROWNUM <= ")
+                                                         : QStringLiteral(" WHERE ROWNUM <= ")) +
+        cantidad;
     cuerpo = ReemplazarTodo(cuerpo, Recortar(grupo), QStringLiteral(" "));
     cuerpo = ReemplazarTodo(cuerpo, Recortar(orden), QStringLiteral(" "));
     return cabeza + u' ' + cuerpo + u' ' + limite + u' ' + grupo + u' ' + orden;
@@ -136,15 +135,16 @@ QString FechasATo_Date(const QString& texto) {
                                     .arg(fecha->day(), 2, 10, QChar(u'0'))
                                     .arg(fecha->month(), 2, 10, QChar(u'0'))
                                     .arg(fecha->year(), 4, 10, QChar(u'0'));
-            copia = ReemplazarTodo(copia, u'\'' + candidato + u'\'',
-                                   QStringLiteral("TO_DATE('") + dma + QStringLiteral("',") +
-                                       kMascara + u')');
+            copia = ReemplazarTodo(
+                copia, u'\'' + candidato + u'\'',
+                QStringLiteral("TO_DATE('") + dma + QStringLiteral("',") + kMascara + u')');
         }
         desde = cierra + 1;
     }
     // A literal that was already wrapped, or that occurs twice, was wrapped once more.
     while (ContieneTexto(copia, QStringLiteral("TO_DATE(TO_DATE("))) {
-        copia = ReemplazarTodo(copia, QStringLiteral("TO_DATE(TO_DATE("), QStringLiteral("TO_DATE("));
+        copia =
+            ReemplazarTodo(copia, QStringLiteral("TO_DATE(TO_DATE("), QStringLiteral("TO_DATE("));
         copia = ReemplazarTodo(copia, kMascara + QStringLiteral("),") + kMascara + u')',
                                kMascara + u')');
     }
@@ -166,8 +166,7 @@ QString Estilo103(const QString& texto) {
     for (int pos = PosTexto(r, QStringLiteral("103")); pos > 0;
          pos = PosTexto(r, QStringLiteral("103"), pos + 3)) {
         const qsizetype parentesis = r.lastIndexOf(u'(', pos - 1);
-        if (parentesis >= 7 &&
-            IgualTexto(r.mid(parentesis - 7, 8), QStringLiteral("TO_CHAR("))) {
+        if (parentesis >= 7 && IgualTexto(r.mid(parentesis - 7, 8), QStringLiteral("TO_CHAR("))) {
             r = r.left(pos - 1) + kMascara + r.mid(pos + 2);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <functional>
 
 #include "db/db_dll.h"
@@ -38,8 +39,14 @@ QString OcultarCredenciales(QString texto, const DB_Dll* propia = nullptr) {
             if (!Recortar(conexion).isEmpty()) texto.replace(conexion, db::OcultarClave(conexion));
         }
     }
+    // A password standing as a word of its own; inside other words it is left alone, so a
+    // password that is an ordinary word does not blank out the rest of the message.
     for (const DB_Dll* c : conexiones) {
-        if (!c->gUserPassWord.isEmpty()) texto.replace(c->gUserPassWord, QStringLiteral("****"));
+        if (c->gUserPassWord.isEmpty()) continue;
+        const QRegularExpression palabra(QStringLiteral("(?<![\\w])") +
+                                         QRegularExpression::escape(c->gUserPassWord) +
+                                         QStringLiteral("(?![\\w])"));
+        texto.replace(palabra, QStringLiteral("****"));
     }
     // Any other "...;Pwd=..." fragment, e.g. of a connection not kept in either instance.
     return db::OcultarClave(texto);

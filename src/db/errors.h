@@ -25,11 +25,11 @@ QString TextoRespuesta(int respuesta);
 
 // The log line: date + " " + time + " Rutina: " + routine part + " Mensaje " + message +
 // " Respondió : " + answer text (no line end).
-QString LineaRegistro(const QDateTime& momento, const QString& parteRutina,
-                      const QString& mensaje, int respuesta);
+QString LineaRegistro(const QDateTime& momento, const QString& parteRutina, const QString& mensaje,
+                      int respuesta);
 
 // Treatments in the form Paso takes.
-Tratamiento TratamientoGeneral();  // TratamientoErroresGeneral with default buttons
-Tratamiento TratamientoDe(DB_Dll& db);       // db.TratamientoErrores with default buttons
+Tratamiento TratamientoGeneral();       // TratamientoErroresGeneral with default buttons
+Tratamiento TratamientoDe(DB_Dll& db);  // db.TratamientoErrores with default buttons
 
 }  // namespace margenes

@@ -199,9 +199,8 @@ bool DB_Dll::ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, co
         QString fuente;
         auto rs = std::make_unique<db::Recordset>();
         if (!Paso(aviso, {}, [&] { fuente = ORACLE_Dicc(sql); })) return resultado;
-        if (!Paso(aviso, {}, [&] {
-                rs->Open(fuente, &gCnn, db::kCursorForwardOnly, db::kLockReadOnly, -1);
-            }))
+        if (!Paso(aviso, {},
+                  [&] { rs->Open(fuente, &gCnn, db::kCursorForwardOnly, db::kLockReadOnly, -1); }))
             return resultado;
         if (!Paso(aviso, {}, [&] { resultado = !rs->Bof(); })) return resultado;
         Paso(aviso, {}, [&] { rs->Close(); });
@@ -238,9 +237,8 @@ Valor DB_Dll::ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado,
         return resultado;
     if (Lrcs == nullptr) {
         auto rs = std::make_unique<db::Recordset>();
-        if (!Paso(aviso, {}, [&] {
-                rs->Open(sql, &cnn, db::kCursorForwardOnly, db::kLockReadOnly, -1);
-            }))
+        if (!Paso(aviso, {},
+                  [&] { rs->Open(sql, &cnn, db::kCursorForwardOnly, db::kLockReadOnly, -1); }))
             return resultado;
         if (!Paso(aviso, {}, [&] { resultado = Valor(!rs->Bof()); })) return resultado;
         Paso(aviso, {}, [&] { rs->Close(); });
@@ -273,8 +271,8 @@ Valor DB_Dll::BuscaMaximo(const QString& QueTabla, const QString& QueCampo, cons
     Valor mayor;
     db::Recordset rs;
     for (int repeticiones = 0;; ++repeticiones) {
-        QString sql = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") +
-                      QueTabla;
+        QString sql = QStringLiteral("SELECT MAX(") + QueCampo +
+                      QStringLiteral(") AS MAYOR FROM ") + QueTabla;
         if (condicion != nullptr && !Recortar(*condicion).isEmpty()) {
             sql += QStringLiteral(" WHERE ") + Recortar(*condicion);
         }
@@ -369,8 +367,7 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
         [&] {
             if (ValorDefault.EsVacio()) return;
             sql += QStringLiteral(" CONSTRAINT DF_") + Recortar(Tabla) + u'_' + Recortar(Campo) +
-                   QStringLiteral(" DEFAULT (") + Util().SinNulo(ValorDefault).ComoTexto() +
-                   u')';
+                   QStringLiteral(" DEFAULT (") + Util().SinNulo(ValorDefault).ComoTexto() + u')';
         },
         [&] { EjecutaConsultaSQL(sql); },
     };

@@ -171,10 +171,9 @@ QString NormalizaScriptOracle(const QString& Script) {
     t = ReemplazarTodo(t, kCRLF + QStringLiteral("GO "), QStringLiteral(" "));
     t = ReemplazarTodo(t, kCRLF + QStringLiteral("GO "), QStringLiteral(" "));
     t = ReemplazarTodo(t, kCRLF + QStringLiteral("GO") + kCRLF, QStringLiteral(" "));
+    // Every line break becomes a blank, line feeds too: a "BEGIN TRANSACTION" line ending in
+    // CR LF must still read as that statement alone.
     t = ReemplazarTodo(t, kCR, QStringLiteral(" "));
-    t = ReemplazarTodo(t, kCRLF, QStringLiteral(" "));
-    // The line feeds of CR LF line ends are left behind by the CR rule; without this a
-    // "BEGIN TRANSACTION" line would not be recognised as one.
     t = ReemplazarTodo(t, kLF, QStringLiteral(" "));
     t = ReemplazarTodo(t, QStringLiteral("BEGIN TRANSACTION"), QStringLiteral("SET TRANSACTION"));
     t = ReemplazarTodo(t, QStringLiteral("BEGIN TRANS"), QStringLiteral("SET TRANSACTION"));

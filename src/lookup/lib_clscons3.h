@@ -10,7 +10,7 @@ namespace margenes {
 // The lookup engine: one program-wide instance (Consultas()). Start-up fills its connection text
 // and definition-file settings; the report window's lookups use it.
 class Lib_ClsCons3 {
-public:
+  public:
     Lib_ClsCons3();
 
     Valor StkNivel1, StkNivel2, StkNivel3, StkNivel4;

@@ -21,7 +21,9 @@ const QString kAdministradorSuite = QStringLiteral("WCNHWAVXSC EBHVKP UN");
 // The suite's main menu program.
 const QString kMenuPrincipal = QStringLiteral("HEXAMO");
 
-QString Mayuscula(const QString& texto) { return Recortar(texto).toUpper(); }
+QString Mayuscula(const QString& texto) {
+    return Recortar(texto).toUpper();
+}
 
 }  // namespace
 
@@ -47,7 +49,9 @@ QStringList ProgramasSinConsultaDePermisos() {
             QStringLiteral("VerificaBase"),    QStringLiteral("RelojFichador")};
 }
 
-QString ProgramaDeCopias() { return QStringLiteral("BackupBase"); }
+QString ProgramaDeCopias() {
+    return QStringLiteral("BackupBase");
+}
 
 void RegistrarAcceso(const QString& Formulario) {
     QString nombre;
@@ -88,10 +92,12 @@ void RegistrarAcceso(const QString& Formulario) {
         QString sentencia;
         Silencioso([&] {
             // The blank after the user name belongs to the statement (the server ignores it).
-            sentencia = QStringLiteral("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave "
-                                       ", TA_MENU.Nombre ") +
-                        QStringLiteral(" FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON "
-                                       "TA_TAREAS.TAREA = TA_MENU.Clave ") +
+            sentencia = QStringLiteral(
+                            "SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave "
+                            ", TA_MENU.Nombre ") +
+                        QStringLiteral(
+                            " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON "
+                            "TA_TAREAS.TAREA = TA_MENU.Clave ") +
                         QStringLiteral(" WHERE (TA_TAREAS.USUARIO = ") +
                         TextoSql(gUsuarioLogeado + QStringLiteral(" ")) +
                         QStringLiteral(") AND (TA_MENU.Proceso LIKE ") +
@@ -99,8 +105,8 @@ void RegistrarAcceso(const QString& Formulario) {
                         QStringLiteral(")");
         });
         Silencioso([&] {
-            DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly,
-                                db::kLockReadOnly, -1, true);
+            DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly,
+                                -1, true);
         });
         bool hayFila = false;
         Silencioso([&] { hayFila = !rs.Eof(); });
@@ -162,9 +168,15 @@ void RegistrarAcceso(const QString& Formulario) {
     });
 }
 
-QString FormatoFechaHora() { return QStringLiteral("dd/mm/yy hh:mm"); }
-QString FormatoFecha() { return QStringLiteral("dd/mm/yy"); }
-QString FormatoHora() { return QStringLiteral("hh:mm"); }
+QString FormatoFechaHora() {
+    return QStringLiteral("dd/mm/yy hh:mm");
+}
+QString FormatoFecha() {
+    return QStringLiteral("dd/mm/yy");
+}
+QString FormatoHora() {
+    return QStringLiteral("hh:mm");
+}
 
 QString FormatearFecha(const QDateTime& momento, const QString& patron) {
     const QDate fecha = momento.date();

@@ -48,8 +48,7 @@ QString LeerClave(DB_Dll& base, const QString& Clave, QString* ValorAux, std::st
     }
     if (!Paso(trata, rutina, [&] {
             sentencia = QStringLiteral("SELECT VALOR, valoraux FROM ") + gTablaConfiguracion +
-                        QStringLiteral(" with(nolock)  WHERE CLAVE = ") +
-                        TextoSql(Recortar(Clave));
+                        QStringLiteral(" with(nolock)  WHERE CLAVE = ") + TextoSql(Recortar(Clave));
         })) {
         return salir();
     }
@@ -64,18 +63,20 @@ QString LeerClave(DB_Dll& base, const QString& Clave, QString* ValorAux, std::st
         return salir();
     }
     if (!Paso(trata, rutina, [&] {
-            base.AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly,
-                                db::kLockReadOnly, -1, true);
+            base.AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly,
+                                -1, true);
         })) {
         return salir();
     }
     bool hayFila = false;
     if (!Paso(trata, rutina, [&] { hayFila = !rs.Eof(); })) return salir();
     if (hayFila) {
-        if (!Paso(trata, rutina, [&] { resultado = Util().SinNulo(rs[QStringLiteral("VALOR")]).ComoTexto(); })) {
+        if (!Paso(trata, rutina,
+                  [&] { resultado = Util().SinNulo(rs[QStringLiteral("VALOR")]).ComoTexto(); })) {
             return salir();
         }
-        if (!Paso(trata, rutina, [&] { aux = Util().SinNulo(rs[QStringLiteral("valoraux")]).ComoTexto(); })) {
+        if (!Paso(trata, rutina,
+                  [&] { aux = Util().SinNulo(rs[QStringLiteral("valoraux")]).ComoTexto(); })) {
             return salir();
         }
     } else {

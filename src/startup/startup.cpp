@@ -8,14 +8,20 @@
 #include <exception>
 
 #include "db/db_dll.h"
+#include "lookup/archivos.h"
+#include "lookup/definiciones.h"
+#include "lookup/lib_clscons3.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
 #include "runtime/fin.h"
 #include "runtime/paso.h"
 #include "runtime/texto.h"
+#include "startup/acceso.h"
 #include "startup/ajustes.h"
+#include "startup/config_store.h"
 #include "startup/globales.h"
 #include "startup/suite_library.h"
+#include "startup/variables_globales.h"
 
 namespace margenes {
 
@@ -156,17 +162,17 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
         if (!DB().gDBName.isEmpty()) {
             gCadenaDSN = QStringLiteral("DSN=") + DB().gDBName + QStringLiteral("; UID=") +
                          DB().gUsuario + QStringLiteral("; PWD=") + DB().gUserPassWord;
-            // report runner: MotorReportes().AsignarCarpeta(carpeta) — wired when the runner lands
+            // The report runner receives the program folder here once it exists.
             DB().gCnn.SetDefaultDatabase(DB().gDBName);
-            // lookup engine: gConnString = DB().gConnString; gUsarMascarasConsultas = true;
-            // gRutaMascaraConsultas = carpeta + "consultas.kxw" — wired when the engine lands
-            // lookup engine: CrearMascarasConsultas() when no file is at gRutaMascaraConsultas —
-            // wired when the engine lands
+            Consultas().gConnString = DB().gConnString;
+            Consultas().gUsarMascarasConsultas = true;
+            Consultas().gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.kxw");
+            if (!ExisteArchivo(Consultas().gRutaMascaraConsultas)) CrearMascarasConsultas();
             DB().gCnn.SetDefaultDatabase(DB().gDBName);
-            // global settings: CargarVariablesGlobales(carpeta) — wired when the settings land
+            CargarVariablesGlobales(carpeta);
         }
 
-        // usage audit: RegistrarAcceso("") — wired when the audit lands
+        RegistrarAcceso(QString());
     } catch (const std::exception&) {
         // Start-up failures end the sequence silently; the caller goes on with what was set.
     }
@@ -197,9 +203,14 @@ void ConectarEstadisticas() {
     Silencioso([&] {
         if (estadisticas.gOpenFlag) {
             estadisticas.gCnn.SetDefaultDatabase(ajuste::BaseEstadisticas());
-            // configuration store: gTimeOut = integer value of CfgKX("TimeOut", ""); when 0,
-            // GrabaCfgKX("TimeOut", gTimeOut, "", false, "BaseDeDatos", true) — wired when the
-            // store lands
+            const qint64 leido =
+                Valor(ValorNumericoTexto(CfgKX(QStringLiteral("TimeOut")))).ComoEntero();
+            if (leido < -32768 || leido > 32767) throw ErrorEjecucion::De(err::kDesbordamiento);
+            gTimeOut = static_cast<qint16>(leido);
+            if (gTimeOut == 0) {
+                GrabaCfgKX(QStringLiteral("TimeOut"), Valor(static_cast<int>(gTimeOut)), QString(),
+                           false, QStringLiteral("BaseDeDatos"), true);
+            }
         }
     });
     Silencioso([] {

@@ -22,12 +22,20 @@ namespace margenes {
 
 namespace {
 
-QString Leer(const char* clave) { return Cfg(QString::fromLatin1(clave)); }
+QString Leer(const char* clave) {
+    return Cfg(QString::fromLatin1(clave));
+}
 
 // The reading rules of the settings.
-bool Si(const QString& v) { return IgualTexto(v, QStringLiteral("SI")); }
-bool SiRecortado(const QString& v) { return IgualTexto(Recortar(v), QStringLiteral("SI")); }
-bool SalvoNo(const QString& v) { return !IgualTexto(Recortar(v), QStringLiteral("NO")); }
+bool Si(const QString& v) {
+    return IgualTexto(v, QStringLiteral("SI"));
+}
+bool SiRecortado(const QString& v) {
+    return IgualTexto(Recortar(v), QStringLiteral("SI"));
+}
+bool SalvoNo(const QString& v) {
+    return !IgualTexto(Recortar(v), QStringLiteral("NO"));
+}
 bool SalvoVacioONo(const QString& v) {
     return !(Recortar(v).isEmpty() || IgualTexto(v, QStringLiteral("NO")));
 }
@@ -39,7 +47,9 @@ qint16 Entero16(const QString& v) {
     }
     return static_cast<qint16>(redondeado);
 }
-Moneda Dinero(const QString& v) { return Util().ValorNumerico(Recortar(v)); }
+Moneda Dinero(const QString& v) {
+    return Util().ValorNumerico(Recortar(v));
+}
 // Windows colour numbers are 32-bit.
 qint32 Color(const QString& v) {
     const qint64 entero = Valor(Util().ValorNumerico(v)).ComoEntero();
@@ -53,17 +63,16 @@ const QString kUNegocioPrincipal = QStringLiteral("   1");
 }  // namespace
 
 QStringList ProgramasDeVentas() {
-    return {QStringLiteral("Ventas"),        QStringLiteral("Facturacion"),
-            QStringLiteral("PuntoDeVenta"),  QStringLiteral("Mostrador"),
-            QStringLiteral("Pedidos"),       QStringLiteral("NotasDePedido"),
-            QStringLiteral("Presupuestos"),  QStringLiteral("Remitos"),
+    return {QStringLiteral("Ventas"),         QStringLiteral("Facturacion"),
+            QStringLiteral("PuntoDeVenta"),   QStringLiteral("Mostrador"),
+            QStringLiteral("Pedidos"),        QStringLiteral("NotasDePedido"),
+            QStringLiteral("Presupuestos"),   QStringLiteral("Remitos"),
             QStringLiteral("OrdenesDeCompra")};
 }
 
 void CargarVariablesGlobales(const QString& CarpetaPrograma) {
-    Silencioso([] {
-        std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
-    });
+    Silencioso(
+        [] { std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay())); });
     Silencioso([] { gTablaConfiguracion = QStringLiteral("ta_configuracion"); });
 
     Silencioso([] { gMostrarStockEnConsultas = Si(Leer("MostrarStockenConsultas")); });
@@ -99,15 +108,13 @@ void CargarVariablesGlobales(const QString& CarpetaPrograma) {
                     TextoSql(gUsuarioLogeado);
     });
     Silencioso([&] {
-        DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly,
-                            -1, true);
+        DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly, -1,
+                            true);
     });
     bool hayFila = false;
     Silencioso([&] { hayFila = !rs.Eof(); });
     if (hayFila) {
-        Silencioso([&] {
-            gUNegocio = Util().SinNulo(rs[QStringLiteral("UNegocio")]).ComoTexto();
-        });
+        Silencioso([&] { gUNegocio = Util().SinNulo(rs[QStringLiteral("UNegocio")]).ComoTexto(); });
         Silencioso([&] {
             if (gUsaFacturaProforma) {
                 gUsaFacturaProforma = rs[QStringLiteral("verproforma")].ComoBooleano();
@@ -190,8 +197,8 @@ void ReiniciarVariablesGlobales() {
     gVModificaCPrecio = false;
     gCModificaCPrecio = false;
     gMaderera = false;
-    for (QString* t : {&gMadTiras, &gMadP2, &gMadML, &gMadM2, &gMadHojas, &gMadMLP2, &gMadM2P2,
-                       &gMadMLM2}) {
+    for (QString* t :
+         {&gMadTiras, &gMadP2, &gMadML, &gMadM2, &gMadHojas, &gMadMLP2, &gMadM2P2, &gMadMLM2}) {
         t->clear();
     }
     gCuentaCtroDist.clear();

@@ -135,7 +135,7 @@ TEST_F(BaseDeDatos, AbreLaBaseIncorporadaYDecideSiEsAdministrador) {
         bool admin;
     };
     const Caso casos[] = {
-        {"ana", true}, {" ana ", true}, {"beto", false}, {"nadie", false}, {"o'brien", false}};
+        {"ana", true}, {" ANA ", true}, {"beto", false}, {"nadie", false}, {"o'brien", false}};
     for (const Caso& c : casos) {
         Reiniciar(DB());
         Conectar(QString::fromLatin1(c.usuario));

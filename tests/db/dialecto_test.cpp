@@ -7,6 +7,11 @@
 #include "runtime/error_ejecucion.h"
 #include "startup/variables_globales.h"
 
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& texto, std::ostream* os) {
+    *os << '"' << texto.toStdString() << '"';
+}
+
 namespace margenes {
 namespace {
 
@@ -140,9 +145,8 @@ TEST(DiccionarioOracle, SinConexionOracleNoCambiaNada) {
     DB_Dll d;
     for (const QString& conexion : {kSqlServer, QString()}) {
         d.gConnString = conexion;
-        for (const char* texto :
-             {"SELECT TOP 10 * FROM [T] WHERE F = '31/12/2024' ORDER BY a", "len",
-              "SELECT * FROM T WHERE Nombre = 'O'Brien'"}) {
+        for (const char* texto : {"SELECT TOP 10 * FROM [T] WHERE F = '31/12/2024' ORDER BY a",
+                                  "len", "SELECT * FROM T WHERE Nombre = 'O'Brien'"}) {
             EXPECT_EQ(d.ORACLE_Dicc(QString::fromLatin1(texto)), QString::fromLatin1(texto));
         }
     }

@@ -18,6 +18,11 @@
 #include "runtime/carpeta.h"
 #include "runtime/fin.h"
 
+// Readable texts in failure messages.
+void PrintTo(const QString& texto, std::ostream* os) {
+    *os << '"' << texto.toStdString() << '"';
+}
+
 namespace margenes {
 namespace {
 
@@ -273,7 +278,10 @@ TEST(Sentencias, PreparacionDeNombresDeTabla) {
         {"DROP TABLE T CREATE TABLE T (a INT) DELETE FROM @Admin_MA_CUENTAS WHERE a = 1",
          "DROP TABLE T CREATE TABLE T (a INT) DELETE FROM MA_CUENTAS WHERE a = 1"},
     };
-    DB_Dll d;  // closed: the execution fails silently, the prepared text stays
+    auto guion = std::make_unique<UiGuion>();
+    UiGuion* cajas = guion.get();
+    std::unique_ptr<Ui> anterior = InstalarUi(std::move(guion));
+    DB_Dll d;  // closed: the execution fails, the prepared text stays
     d.gEsAdmin = false;
     for (const Caso& c : casos) {
         QString sql = QString::fromUtf8(c.sql);
@@ -283,9 +291,12 @@ TEST(Sentencias, PreparacionDeNombresDeTabla) {
         d.EjecutaConsultaRSQL(gemelo);
         EXPECT_EQ(gemelo, QString::fromUtf8(c.esperado)) << c.sql;
     }
+    // Only the twin shows the closed connection, once per statement.
+    EXPECT_EQ(cajas->Cajas().size(), static_cast<qsizetype>(std::size(casos)));
+    InstalarUi(std::move(anterior));
 }
 
-TEST(Oracle, ScriptPartidoEnSentencias) {
+TEST(ScriptOracle, ScriptPartidoEnSentencias) {
     using C = PasoOracle::Clase;
     struct Caso {
         const char* script;
@@ -373,12 +384,12 @@ struct FinDelPrograma {
     int estado;
 };
 
-class BaseDeDatos : public ::testing::Test {
+class BaseSentencias : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(carpeta_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
-        archivo_ = carpeta_.filePath(QStringLiteral("demo.db"));
+        archivo_ = carpeta_.filePath(nombreArchivo_);
         db::CrearBaseIncorporada(archivo_);
         control_ = std::make_shared<db::ControlFallas>();
         db::InstalarEnvoltorioMotor([control = control_](std::unique_ptr<db::Motor> real) {
@@ -392,7 +403,7 @@ class BaseDeDatos : public ::testing::Test {
         DB().gServidor = QStringLiteral("sqlite");
         DB().gDBName = archivo_;
         DB().gUsuario = QStringLiteral("ana");
-        DB().gUserPassWord = QStringLiteral("clave");
+        DB().gUserPassWord = QStringLiteral("pw-9f3k");
         QString cadena;
         DB().OpenServerADODB(false, 3, cadena, true, true);
         ASSERT_TRUE(DB().gOpenFlag);
@@ -435,6 +446,7 @@ class BaseDeDatos : public ::testing::Test {
             .arg(TextoSql(clave));
     }
 
+    QString nombreArchivo_ = QStringLiteral("demo.db");
     QTemporaryDir carpeta_;
     QString archivo_;
     std::shared_ptr<db::ControlFallas> control_;
@@ -457,7 +469,7 @@ Resultado Correr(QStringList sentencias, bool soloClave = false, bool soloRefere
     return r;
 }
 
-TEST_F(BaseDeDatos, ListaEnBlancoNoEnviaNada) {
+TEST_F(BaseSentencias, ListaEnBlancoNoEnviaNada) {
     const Resultado r = Correr({QString(), QStringLiteral("   "), QString()});
     EXPECT_FALSE(r.huboError);
     EXPECT_EQ(r.numeroError, -1);  // left as it was
@@ -467,13 +479,14 @@ TEST_F(BaseDeDatos, ListaEnBlancoNoEnviaNada) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseDeDatos, ScriptCorrectoSeConfirma) {
+TEST_F(BaseSentencias, ScriptCorrectoSeConfirma) {
     // An error left by an earlier, unrelated statement is not this script's failure.
     DB().gCnn.Errors().Agregar({QStringLiteral("42S02"), db::error::kTablaNoEncontrada,
                                 QStringLiteral("vieja"), db::nativo::kObjetoInexistente,
                                 QString()});
     const Resultado r =
         Correr({Alta(QStringLiteral("K1")), QString(), Alta(QStringLiteral("K2")), QString()});
+    const QStringList enviados = control_->textos;
     EXPECT_FALSE(r.huboError);
     EXPECT_EQ(r.numeroError, 0);
     EXPECT_EQ(r.script, QStringLiteral("BEGIN TRANSACTION \r\r\r") + Alta(QStringLiteral("K1")) +
@@ -481,13 +494,12 @@ TEST_F(BaseDeDatos, ScriptCorrectoSeConfirma) {
     EXPECT_EQ(r.mensaje, QStringLiteral("sin tocar"));
     EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE IN ('K1','K2')")),
               2);
-    ASSERT_EQ(control_->textos.size(), 2);
-    EXPECT_EQ(control_->textos.last(), QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(enviados, QStringList({r.script, QStringLiteral("COMMIT TRANSACTION")}));
     EXPECT_EQ(Cuenta(QStringLiteral("AUX_ERR")), 0);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseDeDatos, ScriptConErrorSeDeshaceYSeRegistra) {
+TEST_F(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
     struct Caso {
         const char* nombre;
         QStringList sentencias;
@@ -516,6 +528,7 @@ TEST_F(BaseDeDatos, ScriptConErrorSeDeshaceYSeRegistra) {
         control_->textos.clear();
 
         const Resultado r = Correr(c.sentencias, c.soloClave, false, c.mostrar);
+        const QStringList enviados = control_->textos;
         EXPECT_TRUE(r.huboError);
         EXPECT_EQ(r.numeroError, c.numero);
         const QString script =
@@ -537,15 +550,18 @@ TEST_F(BaseDeDatos, ScriptConErrorSeDeshaceYSeRegistra) {
         EXPECT_EQ(DB().gCnn.Errors().Count(), 0);
         // Rolled back: the first insert is gone, and no transaction is left open.
         EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'K1'")), 0);
-        ASSERT_EQ(control_->textos.size(), 3) << control_->textos.join(u'|').toStdString();
-        EXPECT_EQ(control_->textos[1], QStringLiteral("ROLLBACK TRANSACTION"));
+        // The script, then the rollback (and the AUX_ERR row's query); never a commit.
+        ASSERT_GE(enviados.size(), 2);
+        EXPECT_EQ(enviados[0], script);
+        EXPECT_EQ(enviados[1], QStringLiteral("ROLLBACK TRANSACTION"));
+        EXPECT_FALSE(enviados.join(u'|').contains(QStringLiteral("COMMIT")));
 
         const auto filas =
             Filas(QStringLiteral("SELECT Proceso, Error, Descripcion, SQL, Usuario FROM AUX_ERR"));
         ASSERT_EQ(filas.size(), 1);
         EXPECT_EQ(filas[0].value(QStringLiteral("proceso")).ComoTexto(), NombreEjecutable());
         EXPECT_EQ(filas[0].value(QStringLiteral("error")).ComoEntero(), c.numero);
-        EXPECT_EQ(filas[0].value(QStringLiteral("descripcion")).ComoTexto(), r.mensaje);
+        EXPECT_EQ(filas[0].value(QStringLiteral("descripcion")).ComoTexto(), r.mensaje.left(250));
         EXPECT_EQ(filas[0].value(QStringLiteral("sql")).ComoTexto(), script);
         EXPECT_EQ(filas[0].value(QStringLiteral("usuario")).ComoTexto(), QStringLiteral("ana"));
 
@@ -563,7 +579,7 @@ TEST_F(BaseDeDatos, ScriptConErrorSeDeshaceYSeRegistra) {
     EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'K1'")), 1);
 }
 
-TEST_F(BaseDeDatos, SoloMensajeReferenciaYErrorDelServidorElegido) {
+TEST_F(BaseSentencias, SoloMensajeReferenciaYErrorDelServidorElegido) {
     // A reference error (547) chosen on the server.
     control_->errorElegido = {QStringLiteral("23000"), db::error::kViolacionIntegridad,
                               QStringLiteral("Conflicto con la restricción FK_X."),
@@ -586,7 +602,7 @@ TEST_F(BaseDeDatos, SoloMensajeReferenciaYErrorDelServidorElegido) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseDeDatos, AvisoDeTruncadoNoEsUnFallo) {
+TEST_F(BaseSentencias, AvisoDeTruncadoNoEsUnFallo) {
     control_->errorElegido = {QStringLiteral("22001"), db::error::kErrorComando,
                               QStringLiteral("Los datos de cadena o binarios se truncarían."),
                               db::nativo::kTruncado, QString()};
@@ -618,7 +634,7 @@ TEST_F(BaseDeDatos, AvisoDeTruncadoNoEsUnFallo) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseDeDatos, EjecutaDevuelveFilasYCuentaAfectadas) {
+TEST_F(BaseSentencias, EjecutaDevuelveFilasYCuentaAfectadas) {
     long afectados = -5;
     DB().EjecutaConsultaSQL(Alta(QStringLiteral("A1")), &afectados);
     EXPECT_EQ(afectados, 1);
@@ -632,7 +648,7 @@ TEST_F(BaseDeDatos, EjecutaDevuelveFilasYCuentaAfectadas) {
     EXPECT_EQ(DB().gCnn.Errors().Count(), 0);
 }
 
-TEST_F(BaseDeDatos, GemeloMuestraSoloErroresInesperados) {
+TEST_F(BaseSentencias, GemeloMuestraSoloErroresInesperados) {
     QString sintaxis = QStringLiteral("INSERT INTO NoExiste (a) VALUES (1)");
     DB().EjecutaConsultaRSQL(sintaxis);  // table not found: expected, no box
     EXPECT_TRUE(guion_->Cajas().isEmpty());
@@ -651,7 +667,7 @@ TEST_F(BaseDeDatos, GemeloMuestraSoloErroresInesperados) {
     EXPECT_EQ(guion_->Cajas()[0].estilo, 16);
 }
 
-TEST_F(BaseDeDatos, ComillaEnUnaClaveNoSaleDelLiteral) {
+TEST_F(BaseSentencias, ComillaEnUnaClaveNoSaleDelLiteral) {
     const long menus = Cuenta(QStringLiteral("TA_MENU"));
     ASSERT_GT(menus, 0);
     const QString claves[] = {
@@ -684,6 +700,59 @@ TEST_F(BaseDeDatos, ComillaEnUnaClaveNoSaleDelLiteral) {
     EXPECT_EQ(Cuenta(QStringLiteral("TA_MENU")), menus);
     EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("VALOR = 'w'")), 3);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
+}
+
+// A database file whose name holds "oracle" makes its connection text look like an Oracle one:
+// the script path for Oracle then runs on the embedded engine, statement by statement.
+class BaseComoOracle : public BaseSentencias {
+  protected:
+    BaseComoOracle() { nombreArchivo_ = QStringLiteral("oracle.db"); }
+    void SetUp() override {
+        BaseSentencias::SetUp();
+        // The log-in's own queries get the Oracle translation too (ROWNUM), which this engine
+        // refuses; their errors are not the statements' under test.
+        DB().gCnn.Errors().Clear();
+    }
+};
+
+TEST_F(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
+    ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("oracle")));
+    const QString alta1 = Alta(QStringLiteral("O1"));
+    const QString alta2 = Alta(QStringLiteral("O2"));
+    const Resultado r = Correr({alta1, QString(), alta2});
+    EXPECT_FALSE(r.huboError) << r.mensaje.toStdString();
+    EXPECT_EQ(r.numeroError, 0);
+    // BEGIN and COMMIT went to the connection's own calls: only the statements were sent.
+    EXPECT_EQ(control_->textos, QStringList({alta1, alta2}));
+    EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE IN ('O1','O2')")),
+              2);
+
+    // A failing statement: the script's transaction is rolled back through RollbackTrans.
+    control_->textos.clear();
+    const QString alta3 = Alta(QStringLiteral("O3"));
+    const Resultado f = Correr({alta3, alta1, alta2});
+    EXPECT_TRUE(f.huboError);
+    EXPECT_EQ(f.numeroError, 2627);
+    EXPECT_TRUE(f.mensaje.startsWith(QStringLiteral("2627 : "))) << f.mensaje.toStdString();
+    EXPECT_EQ(control_->textos.mid(0, 2), QStringList({alta3, alta1}));  // alta2 never runs
+    EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'O3'")), 0);
+    ASSERT_FALSE(guion_->Cajas().isEmpty());
+    EXPECT_EQ(guion_->Cajas().last().titulo, QStringLiteral("Aviso al Operador!"));
+}
+
+TEST_F(BaseComoOracle, PartesQueOracleNoUsaSeDescartan) {
+    long afectados = -5;
+    DB().EjecutaConsultaSQL(
+        QStringLiteral("SET NOCOUNT ON\r\nIF NOT EXISTS (SELECT * FROM sysobjects WHERE name = "
+                       "'TX') CREATE TABLE TX (a INT)\r\nGO\r\nINSERT INTO TX (a) VALUES (1)\r\n"
+                       "INSERT INTO TX (a) VALUES (2)"),
+        &afectados);
+    EXPECT_EQ(DB().gCnn.Errors().Count(), 0);
+    EXPECT_EQ(control_->textos, QStringList({QStringLiteral("CREATE TABLE TX (a INT)"),
+                                             QStringLiteral("INSERT INTO TX (a) VALUES (1)"),
+                                             QStringLiteral("INSERT INTO TX (a) VALUES (2)")}));
+    EXPECT_EQ(afectados, 2);  // summed over the statements run
+    EXPECT_EQ(Cuenta(QStringLiteral("TX")), 2);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
         // Price lists of the report window.
         {"listas de precios",
          "SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V'",
-         {Consulta("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V'")}},
+         {Consulta(
+             "SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' COLLATE NOCASE")}},
 
         // Margin table generation.
         {"articulos con todos los filtros",
@@ -114,29 +115,29 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
          "VT_MA_PRECIOS_Articulos.FhOfertaDesde <= '12/12/2026' AND "
          "VT_MA_PRECIOS_Articulos.IDLISTA='0001'",
          {Consulta("SELECT VT_MA_PRECIOS_Articulos.IDARTICULO, "
-                   "coalesce(VT_MA_PRECIOS_Articulos.costo,0) as costo,  "
-                   "coalesce(mkteorico,0)as mkteorico ,"
-                   "coalesce(VT_MA_PRECIOS_Articulos.precio4,0) as Precio, "
+                   "coalesce(VT_MA_PRECIOS_Articulos.costo,0) as costo,  coalesce(mkteorico,0)as "
+                   "mkteorico ,coalesce(VT_MA_PRECIOS_Articulos.precio4,0) as Precio, "
                    "TaSaIva,VT_MA_PRECIOS_Articulos.EXENTO, ConIva from VT_MA_PRECIOS_Articulos  "
                    "INNER JOIN V_MA_ARTICULOS ON VT_MA_PRECIOS_Articulos.IDARTICULO = "
-                   "V_MA_ARTICULOS.IDARTICULO  WHERE VT_MA_PRECIOS_Articulos.TIPOLISTA='V' AND "
-                   "VT_MA_PRECIOS_Articulos.SUSPENDIDO = 0  AND "
-                   "VT_MA_PRECIOS_Articulos.rubro>='0001' AND "
-                   "VT_MA_PRECIOS_Articulos.rubro<='0009' AND "
-                   "VT_MA_PRECIOS_Articulos.cuentaproveedor>='P01' AND "
+                   "V_MA_ARTICULOS.IDARTICULO  WHERE VT_MA_PRECIOS_Articulos.TIPOLISTA='V' COLLATE "
+                   "NOCASE AND VT_MA_PRECIOS_Articulos.SUSPENDIDO = 0  AND "
+                   "VT_MA_PRECIOS_Articulos.rubro>='0001' COLLATE NOCASE AND "
+                   "VT_MA_PRECIOS_Articulos.rubro<='0009' COLLATE NOCASE AND "
+                   "VT_MA_PRECIOS_Articulos.cuentaproveedor>='P01' COLLATE NOCASE AND "
                    "(VT_MA_PRECIOS_Articulos.IDFAMILIA LIKE'12%') AND "
-                   "VT_MA_PRECIOS_Articulos.TIPO>='0002' AND "
-                   "VT_MA_PRECIOS_Articulos.FhOfertaDesde >= '12/12/2026' AND "
-                   "VT_MA_PRECIOS_Articulos.FhOfertaDesde <= '12/12/2026' AND "
-                   "VT_MA_PRECIOS_Articulos.IDLISTA='0001'")}},
+                   "VT_MA_PRECIOS_Articulos.TIPO>='0002' COLLATE NOCASE AND "
+                   "VT_MA_PRECIOS_Articulos.FhOfertaDesde >= '12/12/2026' COLLATE NOCASE AND "
+                   "VT_MA_PRECIOS_Articulos.FhOfertaDesde <= '12/12/2026' COLLATE NOCASE AND "
+                   "VT_MA_PRECIOS_Articulos.IDLISTA='0001' COLLATE NOCASE")}},
         {"precio de una lista comparada",
          "Select ConIva, precio4 as precio from v_ma_precios where idarticulo = '0000123' and  "
          "idlista='0002'",
          {Consulta("Select ConIva, precio4 as precio from v_ma_precios where idarticulo = "
-                   "'0000123' and  idlista='0002'")}},
+                   "'0000123' COLLATE NOCASE and  idlista='0002' COLLATE NOCASE")}},
         {"borrado de las filas del usuario",
          "DELETE Aux_Articulos where USUARIO = 'PC01|ana|margenes' ",
-         {Consulta("DELETE FROM Aux_Articulos where USUARIO = 'PC01|ana|margenes'")}},
+         {Consulta(
+             "DELETE FROM Aux_Articulos where USUARIO = 'PC01|ana|margenes' COLLATE NOCASE")}},
         {"grabacion de un articulo",
          "EXEC ABM_QUENARO 'dep','12/12/2026','0000123',82.6446,0,14.99,90.5,0,0,0,"
          "'PC01|ana|margenes'",
@@ -149,23 +150,25 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
         // Report files.
         {"reportes",
          "SELECT * FROM TA_REPORTES  with(nolock)  WHERE NOMBRE = 'PC01|ana|RP_Quenaro'",
-         {Consulta("SELECT * FROM TA_REPORTES  WHERE NOMBRE = 'PC01|ana|RP_Quenaro'")}},
+         {Consulta(
+             "SELECT * FROM TA_REPORTES  WHERE NOMBRE = 'PC01|ana|RP_Quenaro' COLLATE NOCASE")}},
 
         // Configuration and global settings.
         {"configuracion",
          "SELECT VALOR, valoraux FROM ta_configuracion with(nolock)  WHERE CLAVE = 'piva'",
-         {Consulta("SELECT VALOR, valoraux FROM ta_configuracion  WHERE CLAVE = 'piva'")}},
+         {Consulta(
+             "SELECT VALOR, valoraux FROM ta_configuracion  WHERE CLAVE = 'piva' COLLATE NOCASE")}},
         {"configuracion en mayusculas",
          "SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WITH(NOLOCK)  WHERE CLAVE = '[FECHA "
          "HASTA]'",
-         {Consulta("SELECT VALOR, VALORAUX FROM TA_CONFIGURACION  WHERE CLAVE = '[FECHA "
-                   "HASTA]'")}},
+         {Consulta("SELECT VALOR, VALORAUX FROM TA_CONFIGURACION  WHERE CLAVE = '[FECHA HASTA]' "
+                   "COLLATE NOCASE")}},
         {"configuracion para grabar",
          "SELECT * FROM ta_configuracion with(nolock)  WHERE CLAVE = ' TimeOut '",
-         {Consulta("SELECT * FROM ta_configuracion  WHERE CLAVE = ' TimeOut '")}},
+         {Consulta("SELECT * FROM ta_configuracion  WHERE CLAVE = ' TimeOut ' COLLATE NOCASE")}},
         {"usuario",
          "Select * from ta_usuarios  with(nolock)  where Nombre = 'ana'",
-         {Consulta("Select * from ta_usuarios  where Nombre = 'ana'")}},
+         {Consulta("Select * from ta_usuarios  where Nombre = 'ana' COLLATE NOCASE")}},
 
         // Access control.
         {"permisos",
@@ -174,7 +177,8 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
          "(TA_TAREAS.USUARIO = 'ana ') AND (TA_MENU.Proceso LIKE '%margenes%')",
          {Consulta("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre  "
                    "FROM TA_TAREAS INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave  WHERE "
-                   "(TA_TAREAS.USUARIO = 'ana ') AND (TA_MENU.Proceso LIKE '%margenes%')")}},
+                   "(TA_TAREAS.USUARIO = 'ana ' COLLATE NOCASE) AND (TA_MENU.Proceso LIKE "
+                   "'%margenes%')")}},
         {"guion del registro de acceso",
          "BEGIN TRANSACTION \r\r\rINSERT INTO Control_Acceso "
          "(Maquina,Usuario,Formulario,Tarea,Ingreso,NombreUsuario) VALUES "
@@ -191,7 +195,8 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
          "BEGIN TRANSACTION \r\r\rINSERT INTO T (a,b) VALUES ('1','x')\rUPDATE T SET a = "
          "'2',b = 'y'  WHERE a = '1'\r",
          {Comienzo("BEGIN TRANSACTION"), Consulta("INSERT INTO T (a,b) VALUES ('1','x')"),
-          Consulta("UPDATE T SET a = '2',b = 'y'  WHERE a = '1'")}},
+          Consulta("UPDATE T SET a = '2' COLLATE NOCASE,b = 'y' COLLATE NOCASE  WHERE a = '1' "
+                   "COLLATE NOCASE")}},
         {"guion con CRLF y LF",
          "BEGIN TRAN\r\nDELETE T WHERE a = 1\n\n  \nCOMMIT\r\n",
          {Comienzo("BEGIN TRAN"), Consulta("DELETE FROM T WHERE a = 1"), Confirmar("COMMIT")}},
@@ -203,25 +208,26 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
         // Probes.
         {"dato de una tabla",
          "SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='ana' ",
-         {Consulta("SELECT * FROM ta_usuarios  WHERE LTRIM(RTRIM(nombre)) ='ana' LIMIT 1")}},
+         {Consulta("SELECT * FROM ta_usuarios  WHERE LTRIM(RTRIM(nombre)) ='ana' COLLATE NOCASE "
+                   "LIMIT 1")}},
         {"dato con condicion",
          "SELECT TOP 1 * FROM V_TA_CPTE with(nolock)  WHERE LTRIM(RTRIM(Codigo)) ='FA'  AND "
          "SISTEMA = 'Compras'",
-         {Consulta("SELECT * FROM V_TA_CPTE  WHERE LTRIM(RTRIM(Codigo)) ='FA'  AND SISTEMA = "
-                   "'Compras' LIMIT 1")}},
+         {Consulta("SELECT * FROM V_TA_CPTE  WHERE LTRIM(RTRIM(Codigo)) ='FA' COLLATE NOCASE  AND "
+                   "SISTEMA = 'Compras' COLLATE NOCASE LIMIT 1")}},
         {"existe en tabla, texto",
          "SELECT TOP 1  * FROM V_TA_FAMILIAS with(nolock)  WHERE LTRIM(RTRIM(IDFAMILIA)) ='0101'",
-         {Consulta("SELECT * FROM V_TA_FAMILIAS  WHERE LTRIM(RTRIM(IDFAMILIA)) ='0101' "
-                   "LIMIT 1")}},
+         {Consulta("SELECT * FROM V_TA_FAMILIAS  WHERE LTRIM(RTRIM(IDFAMILIA)) ='0101' COLLATE "
+                   "NOCASE LIMIT 1")}},
         {"existe en tabla, numero",
          "SELECT TOP 1 * FROM MA_POSICIONES with(nolock)  WHERE IDPOSICION = 12",
          {Consulta("SELECT * FROM MA_POSICIONES  WHERE IDPOSICION = 12 LIMIT 1")}},
         {"existe en tabla con su propio WHERE",
          "SELECT TOP 1 * FROM MA_CUENTAS with(nolock)   WHERE CODIGO = '11'",
-         {Consulta("SELECT * FROM MA_CUENTAS   WHERE CODIGO = '11' LIMIT 1")}},
+         {Consulta("SELECT * FROM MA_CUENTAS   WHERE CODIGO = '11' COLLATE NOCASE LIMIT 1")}},
         {"existe en tabla sin TOP",
          "SELECT * FROM TA_CCOSTO with(nolock)   WHERE CODIGO ='0101'",
-         {Consulta("SELECT * FROM TA_CCOSTO   WHERE CODIGO ='0101'")}},
+         {Consulta("SELECT * FROM TA_CCOSTO   WHERE CODIGO ='0101' COLLATE NOCASE")}},
         {"dato por fecha: el #...# queda para el motor",
          "SELECT TOP 1 * FROM MV_ASIENTOS with(nolock)  WHERE Fecha = #12/12/2026# ",
          {Consulta("SELECT * FROM MV_ASIENTOS  WHERE Fecha = #12/12/2026# LIMIT 1")}},
@@ -229,10 +235,11 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
          "SELECT MAX(idarticulo) AS MAYOR FROM V_MA_ARTICULOS WHERE "
          "substring(ltrim(idarticulo),1,1)<>'0'",
          {Consulta("SELECT MAX(idarticulo) AS MAYOR FROM V_MA_ARTICULOS WHERE "
-                   "substring(ltrim(idarticulo),1,1)<>'0'")}},
+                   "substring(ltrim(idarticulo),1,1)<>'0' COLLATE NOCASE")}},
         {"minimo",
          "SELECT MIN(precio1) AS MENOR FROM V_MA_PRECIOS  with(nolock)  WHERE idlista = '0001'",
-         {Consulta("SELECT MIN(precio1) AS MENOR FROM V_MA_PRECIOS  WHERE idlista = '0001'")}},
+         {Consulta("SELECT MIN(precio1) AS MENOR FROM V_MA_PRECIOS  WHERE idlista = '0001' COLLATE "
+                   "NOCASE")}},
         {"minimo sin condicion",
          "SELECT MIN(precio1) AS MENOR FROM V_MA_PRECIOS  with(nolock) ",
          {Consulta("SELECT MIN(precio1) AS MENOR FROM V_MA_PRECIOS")}},
@@ -269,8 +276,8 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
         {"regla por defecto con condicion",
          "SELECT TOP 1000 Descripcion,IdRubro FROM v_ta_rubros WHERE   (IdRubro > '0005')  "
          "ORDER BY Descripcion",
-         {Consulta("SELECT Descripcion,IdRubro FROM v_ta_rubros WHERE   (IdRubro > '0005')  "
-                   "ORDER BY Descripcion LIMIT 1000")}},
+         {Consulta("SELECT Descripcion,IdRubro FROM v_ta_rubros WHERE   (IdRubro > '0005' COLLATE "
+                   "NOCASE)  ORDER BY Descripcion LIMIT 1000")}},
         {"depositos",
          "SELECT TOP 1000 Descripcion,IdDeposito,UnidadNegocio FROM V_TA_DEPOSITO  ORDER BY "
          "IDDEPOSITO",
@@ -278,8 +285,8 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
                    "IDDEPOSITO LIMIT 1000")}},
         {"sentencia del llamador",
          "SELECT DISTINCT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V'",
-         {Consulta("SELECT DISTINCT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = "
-                   "'V'")}},
+         {Consulta("SELECT DISTINCT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V' "
+                   "COLLATE NOCASE")}},
         {"DISTINCT con TOP",
          "SELECT DISTINCT TOP 10 IDLISTA FROM V_MA_PRECIOSCAB",
          {Consulta("SELECT DISTINCT IDLISTA FROM V_MA_PRECIOSCAB LIMIT 10")}},
@@ -305,11 +312,11 @@ TEST(Traducir, SentenciasDelProgramaEnSQLite) {
          "(Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY "
          "idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY "
          "IdFamilia",
-         {Consulta("SELECT     IdFamilia, Descripcion, (SELECT     idfamilia FROM "
-                   "v_ta_familias a   Where a.IdFamilia < b.IdFamilia And "
-                   "(length(LTrim(RTrim(a.IdFamilia))) < length(LTrim(RTrim(b.IdFamilia))))  "
-                   "ORDER BY idfamilia DESC LIMIT 1) AS [relative] FROM V_TA_FAMILIAS b Where "
-                   "IdFamilia<>'' ORDER BY IdFamilia")}},
+         {Consulta(
+             "SELECT     IdFamilia, Descripcion, (SELECT     idfamilia FROM v_ta_familias a   "
+             "Where a.IdFamilia < b.IdFamilia And (length(LTrim(RTrim(a.IdFamilia))) < "
+             "length(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC LIMIT 1) AS [relative] "
+             "FROM V_TA_FAMILIAS b Where IdFamilia<>'' COLLATE NOCASE ORDER BY IdFamilia")}},
     };
     Verificar(casos, Dialecto::SQLite);
 }
@@ -321,14 +328,14 @@ TEST(Traducir, TextoEntreComillasLotesYFormasDesconocidas) {
         {"comillas, comillas dobles y corchetes intactos",
          "SELECT * FROM t WHERE a = 'with(nolock) len(x) top 5; isnull(y) dbo.z' AND "
          "b = \"len(\" AND [top 5;] = 1",
-         {Consulta("SELECT * FROM t WHERE a = 'with(nolock) len(x) top 5; isnull(y) dbo.z' AND "
-                   "b = \"len(\" AND [top 5;] = 1")}},
+         {Consulta("SELECT * FROM t WHERE a = 'with(nolock) len(x) top 5; isnull(y) dbo.z' COLLATE "
+                   "NOCASE AND b = \"len(\" AND [top 5;] = 1")}},
         {"salto de linea dentro de un texto",
          "INSERT INTO t (a) VALUES ('uno\r\nSELECT dos\nDELETE tres')",
          {Consulta("INSERT INTO t (a) VALUES ('uno\r\nSELECT dos\nDELETE tres')")}},
         {"comilla duplicada",
          "SELECT * FROM t with(nolock) WHERE a = 'O''Brien; top 1 '' with(nolock)' AND b = len(c)",
-         {Consulta("SELECT * FROM t WHERE a = 'O''Brien; top 1 '' with(nolock)' AND "
+         {Consulta("SELECT * FROM t WHERE a = 'O''Brien; top 1 '' with(nolock)' COLLATE NOCASE AND "
                    "b = length(c)")}},
         {"comentarios intactos",
          "SELECT a -- top 5; len(\nFROM t /* with(nolock) */",
@@ -336,7 +343,7 @@ TEST(Traducir, TextoEntreComillasLotesYFormasDesconocidas) {
         {"lote partido por ; y por lineas",
          "SET NOCOUNT ON\r\nDELETE dbo.Aux_Articulos WHERE USUARIO = 'a;b'; SELECT TOP 5 * FROM "
          "t\n\n   \nUPDATE t SET a = 1\r\nSET NOCOUNT OFF",
-         {Consulta("DELETE FROM Aux_Articulos WHERE USUARIO = 'a;b'"),
+         {Consulta("DELETE FROM Aux_Articulos WHERE USUARIO = 'a;b' COLLATE NOCASE"),
           Consulta("SELECT * FROM t LIMIT 5"), Consulta("UPDATE t SET a = 1")}},
         {"subconsulta en su propia linea",
          "SELECT a,\r\n  b\r\nFROM t\r\nWHERE x IN (\r\n  SELECT TOP 2 y FROM u ORDER BY y)\r\n"

@@ -60,7 +60,9 @@ void Abrir(DB_Dll& d, const QString& archivo, const QString& usuario) {
     ASSERT_TRUE(d.gOpenFlag);
 }
 
-void Ejecutar(DB_Dll& d, const QString& sql) { d.gCnn.Execute(sql); }
+void Ejecutar(DB_Dll& d, const QString& sql) {
+    d.gCnn.Execute(sql);
+}
 
 // The rows of a query, every value as read.
 QList<QList<Valor>> Filas(DB_Dll& d, const QString& sql) {
@@ -128,8 +130,8 @@ class Configuracion : public ::testing::Test {
             return v ? u'\'' + QString(*v).replace(u'\'', QStringLiteral("''")) + u'\''
                      : QStringLiteral("NULL");
         };
-        Ejecutar(DB(), QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") +
-                           literal(clave));
+        Ejecutar(DB(),
+                 QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") + literal(clave));
         Ejecutar(DB(),
                  QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, ValorAux) VALUES (") +
                      literal(clave) + u',' + literal(valor) + u',' + literal(aux) + u')');
@@ -168,19 +170,18 @@ TEST_F(Configuracion, LecturaDeClaves) {
         const char* aux;
     };
     const Caso casos[] = {
-        {"NO_EXISTE", " ", ""},               // a missing key reads as one blank
+        {"NO_EXISTE", " ", ""},  // a missing key reads as one blank
         {"NOMBRE", "Distribuidora Los Andes S.A.", ""},
         {"  nombre  ", "Distribuidora Los Andes S.A.", ""},  // trimmed, any case
-        {"NULO", "", ""},                     // Null reads as empty
-        {"CON AUX", " valor ", " aux "},      // values come back untrimmed
-        {"o'brien", "comilla", ""},           // a quote in the key still finds its row
-        {"X' OR '1'='1", " ", ""},            // and cannot widen the condition
-        {"THEME", "1", ""},                   // a blank theme is the first one
+        {"NULO", "", ""},                                    // Null reads as empty
+        {"CON AUX", " valor ", " aux "},                     // values come back untrimmed
+        {"o'brien", "comilla", ""},  // a quote in the key still finds its row
+        {"X' OR '1'='1", " ", ""},   // and cannot widen the condition
+        {"THEME", "1", ""},          // a blank theme is the first one
     };
     for (const Caso& c : casos) {
         QString aux = QStringLiteral("previo");
-        EXPECT_EQ(Cfg(QString::fromLatin1(c.clave), &aux), QString::fromLatin1(c.valor))
-            << c.clave;
+        EXPECT_EQ(Cfg(QString::fromLatin1(c.clave), &aux), QString::fromLatin1(c.valor)) << c.clave;
         EXPECT_EQ(aux, QString::fromLatin1(c.aux)) << c.clave;
     }
     Ejecutar(DB(), QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'THEME'"));
@@ -197,9 +198,10 @@ TEST_F(Configuracion, TablaYSentencia) {
     Cfg(QStringLiteral(" PIVA "));
     EXPECT_EQ(gTablaConfiguracion, QStringLiteral("TA_CONFIGURACION"));  // blank: the default
     ASSERT_EQ(TextosCon(QStringLiteral("PIVA")).size(), 1);
-    EXPECT_EQ(TextosCon(QStringLiteral("PIVA")).first(),
-              QStringLiteral(
-                  "SELECT VALOR, valoraux FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'PIVA'"));
+    EXPECT_EQ(
+        TextosCon(QStringLiteral("PIVA")).first(),
+        QStringLiteral(
+            "SELECT VALOR, valoraux FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'PIVA'"));
 
     // The two bracketed date keys are asked for in upper case, statement and all.
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
@@ -286,6 +288,14 @@ TEST_F(Configuracion, GrabacionEnEstadisticas) {
     EXPECT_EQ(CfgKX(QStringLiteral("TIMEOUT"), &aux), QStringLiteral("  500 "));
     EXPECT_EQ(aux, QStringLiteral("extra"));
 
+    // The key is looked up as given: with a leading blank it is not found, and the new row
+    // (trimmed, so the same key) is refused without a word.
+    GrabaCfgKX(QStringLiteral(" TIMEOUT"), Valor(QStringLiteral("9")), QString(), false, QString(),
+               true);
+    filas = Filas(DBEstadisticas(), consulta);
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas[0][1].ComoTexto(), QStringLiteral("  500 "));
+
     // A key with a quote is one key.
     GrabaCfgKX(QStringLiteral("o'k"), Valor(QStringLiteral("1")), QString(), false, QString(),
                true);
@@ -293,18 +303,18 @@ TEST_F(Configuracion, GrabacionEnEstadisticas) {
     EXPECT_EQ(CfgKX(QStringLiteral("O'K")), QStringLiteral("1"));
 
     // Nothing was written to the main database, and nothing was shown.
-    EXPECT_TRUE(Filas(DB(), QStringLiteral(
-                                "SELECT CLAVE FROM TA_CONFIGURACION WHERE CLAVE = 'TIMEOUT' "
-                                "AND VALOR <> '360'"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        Filas(DB(), QStringLiteral("SELECT CLAVE FROM TA_CONFIGURACION WHERE CLAVE = 'TIMEOUT' "
+                                   "AND VALOR <> '360'"))
+            .isEmpty());
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
 TEST_F(Configuracion, GrabacionSinConexionDeEstadisticas) {
     Conectar();
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
-    GrabaCfgKX(QStringLiteral("NOMBRE"), Valor(QStringLiteral("otro")), QString(), false,
-               QString(), true);
+    GrabaCfgKX(QStringLiteral("NOMBRE"), Valor(QStringLiteral("otro")), QString(), false, QString(),
+               true);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
     EXPECT_EQ(Cfg(QStringLiteral("NOMBRE")), QStringLiteral("Distribuidora Los Andes S.A."));
 }
@@ -313,20 +323,33 @@ TEST_F(Configuracion, GrabacionSinConexionDeEstadisticas) {
 
 // Every setting away from what an empty table gives, so that each assignment shows.
 void Ensuciar() {
-    for (bool* b :
-         {&gMostrarStockEnConsultas, &gExigeClaveConsultaLike, &gUsaConsultaLike,
-          &gSSConfidencialidad, &gUsaMultilesMonedas, &gUsaFacturaProforma, &gUsaCCosto,
-          &gUsaStkStockUdkg, &gRazonSocialPorUneg, &gValidaCodigoBarra, &gVModificaCPrecio,
-          &gCModificaCPrecio, &gMaderera, &gPideClaveStockNeg, &gPideClaveMarkUpBase,
-          &gPideClaveLimiteCredito, &gSSBloqueoActivo, &gUtilizarFechaDia,
-          &gAsignacionAutomaticaDeLoteING, &gAsignacionAutomaticaDeLoteINGOP}) {
+    for (bool* b : {&gMostrarStockEnConsultas,
+                    &gExigeClaveConsultaLike,
+                    &gUsaConsultaLike,
+                    &gSSConfidencialidad,
+                    &gUsaMultilesMonedas,
+                    &gUsaFacturaProforma,
+                    &gUsaCCosto,
+                    &gUsaStkStockUdkg,
+                    &gRazonSocialPorUneg,
+                    &gValidaCodigoBarra,
+                    &gVModificaCPrecio,
+                    &gCModificaCPrecio,
+                    &gMaderera,
+                    &gPideClaveStockNeg,
+                    &gPideClaveMarkUpBase,
+                    &gPideClaveLimiteCredito,
+                    &gSSBloqueoActivo,
+                    &gUtilizarFechaDia,
+                    &gAsignacionAutomaticaDeLoteING,
+                    &gAsignacionAutomaticaDeLoteINGOP}) {
         *b = true;
     }
     gModuloOrdenDeTrabajo = false;
-    for (QString* t : {&gTituloClientes, &gTituloProveedores, &gCantidadDecimales,
-                       &gUnidadMedidaM3, &gUnidadMedidaBL, &gUnidadMedidaKG, &gMadTiras, &gMadP2,
-                       &gMadML, &gMadM2, &gMadHojas, &gMadMLP2, &gMadM2P2, &gMadMLM2,
-                       &gCuentaCtroDist, &gTopDefault}) {
+    for (QString* t :
+         {&gTituloClientes, &gTituloProveedores, &gCantidadDecimales, &gUnidadMedidaM3,
+          &gUnidadMedidaBL, &gUnidadMedidaKG, &gMadTiras, &gMadP2, &gMadML, &gMadM2, &gMadHojas,
+          &gMadMLP2, &gMadM2P2, &gMadMLM2, &gCuentaCtroDist, &gTopDefault}) {
         *t = QStringLiteral("sucio");
     }
     gPeriodo = 9;
@@ -341,18 +364,31 @@ TEST_F(Configuracion, TablaVacia) {
     Conectar();
     Ejecutar(DB(), QStringLiteral("DELETE FROM TA_CONFIGURACION"));
     Ensuciar();
-    gColorFondo = 0xFFFFFF;
-    gColorLetra = 0;
     CargarVariablesGlobales(QStringLiteral("/programa/"));
 
-    for (bool b :
-         {gMostrarStockEnConsultas, gExigeClaveConsultaLike, gUsaConsultaLike,
-          gSSConfidencialidad, gUsaMultilesMonedas, gUsaFacturaProforma, gUsaCCosto,
-          gUsaStkStockUdkg, gRazonSocialPorUneg, gValidaCodigoBarra, gVModificaCPrecio,
-          gCModificaCPrecio, gMaderera, gPideClaveStockNeg, gPideClaveMarkUpBase,
-          gPideClaveLimiteCredito, gSSBloqueoActivo, gUtilizarFechaDia,
-          gAsignacionAutomaticaDeLoteING, gAsignacionAutomaticaDeLoteINGOP}) {
-        EXPECT_FALSE(b);
+    int i = 0;
+    for (bool b : {gMostrarStockEnConsultas,
+                   gExigeClaveConsultaLike,
+                   gUsaConsultaLike,
+                   gSSConfidencialidad,
+                   gUsaMultilesMonedas,
+                   gUsaFacturaProforma,
+                   gUsaCCosto,
+                   gUsaStkStockUdkg,
+                   gRazonSocialPorUneg,
+                   gValidaCodigoBarra,
+                   gVModificaCPrecio,
+                   gCModificaCPrecio,
+                   gMaderera,
+                   gPideClaveStockNeg,
+                   gPideClaveMarkUpBase,
+                   gPideClaveLimiteCredito,
+                   gSSBloqueoActivo,
+                   gUtilizarFechaDia,
+                   gAsignacionAutomaticaDeLoteING,
+                   gAsignacionAutomaticaDeLoteINGOP}) {
+        EXPECT_FALSE(b) << "option " << i;
+        ++i;
     }
     EXPECT_TRUE(gModuloOrdenDeTrabajo);
     EXPECT_EQ(gColorFondo, 0xFFFF00);
@@ -360,9 +396,9 @@ TEST_F(Configuracion, TablaVacia) {
     EXPECT_EQ(gCondIvaEmpresa, 1);
     EXPECT_EQ(gTopDefault, QStringLiteral("1000"));
     EXPECT_EQ(gCantidadDecimales, QStringLiteral(" "));
-    for (const QString& t : {gTituloClientes, gTituloProveedores, gUnidadMedidaM3,
-                             gUnidadMedidaBL, gUnidadMedidaKG, gMadTiras, gMadP2, gMadML, gMadM2,
-                             gMadHojas, gMadMLP2, gMadM2P2, gMadMLM2, gCuentaCtroDist}) {
+    for (const QString& t : {gTituloClientes, gTituloProveedores, gUnidadMedidaM3, gUnidadMedidaBL,
+                             gUnidadMedidaKG, gMadTiras, gMadP2, gMadML, gMadM2, gMadHojas,
+                             gMadMLP2, gMadM2P2, gMadMLM2, gCuentaCtroDist}) {
         EXPECT_EQ(t, QString());
     }
     EXPECT_EQ(gPeriodo, 0);
@@ -418,7 +454,7 @@ TEST_F(Configuracion, ReglasDeLectura) {
         {"CONDIVAEMPRESA", "4", numero(gCondIvaEmpresa), "4"},
         // colour.
         {"CFondo", "255", numero(gColorFondo), "255"},
-        {"CFondo", "0", numero(gColorFondo), QByteArray::number(0xFFFF00).constData()},
+        {"CFondo", "0", numero(gColorFondo), "16776960"},  // cyan, FFFF00
         {"CLetra", "16777215", numero(gColorLetra), "16777215"},
         // money.
         {"MaxDto", " 12.34567 ", dinero(gMaxDto), "12.3457"},
@@ -457,7 +493,9 @@ TEST_F(Configuracion, UsuarioDeLaSesion) {
         {"demo", "SI", "", "   1", false},  // the row's verproforma (0) wins
         {"demo", "NO", "UPDATE TA_USUARIOS SET verproforma = 1 WHERE Nombre = 'demo'", "   1",
          false},  // without the option the row is not asked
-        {"demo", "SI", "UPDATE TA_USUARIOS SET UNegocio = NULL, verproforma = 1", "   1", true},
+        {"demo", "SI",
+         "UPDATE TA_USUARIOS SET UNegocio = NULL, verproforma = 1 WHERE Nombre = 'demo'", "   1",
+         true},
         {"demo", "SI", "UPDATE TA_USUARIOS SET UNegocio = '  12' WHERE Nombre = 'demo'", "  12",
          true},
         {"o'neil", "SI", "", "   7", true},  // a quote in the user name finds its row
@@ -506,10 +544,11 @@ TEST_F(Configuracion, RegistroDeUnUsuarioSinTarea) {
     EXPECT_EQ(filas[0].tarea, QString());
     EXPECT_EQ(filas[0].nombreUsuario, QStringLiteral("ana"));
     // Sent as "dd/mm/yy hh:mm", kept by the database as a date-time.
-    const auto iso = [](const QDateTime& m) {
-        return m.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
+    const auto minuto = [](const QDateTime& m) {
+        return QDateTime(m.date(), QTime(m.time().hour(), m.time().minute()));
     };
-    EXPECT_TRUE(filas[0].ingreso == iso(antes) || filas[0].ingreso == iso(despues))
+    const Valor ingreso = Filas(DB(), QStringLiteral("SELECT Ingreso FROM Control_Acceso"))[0][0];
+    EXPECT_TRUE(ingreso.ComoFecha() == minuto(antes) || ingreso.ComoFecha() == minuto(despues))
         << filas[0].ingreso.toStdString();
 
     // The permission lookup, as the server receives it (the blank after the user included).
@@ -535,9 +574,10 @@ TEST_F(Configuracion, TareaSegunElUsuarioYElPrograma) {
         {"wcnhwavxsc ebhvkp un", "Cualquiera", "CUALQUIERA", "=programa", true},
         {"ana", "Cualquiera", "CUALQUIERA", "", true},
         {"=base", "TIMERTAREAS", "TIMERTAREAS", "", false},  // utilities are not looked up
-        {"ana", "ventas2", "VENTAS", "", true},               // recorded under the common name
+        {"ana", "ventas2", "VENTAS", "", true},              // recorded under the common name
         {"ana", "Ab'c", "ABC", "", true},                    // the apostrophe is dropped
         {"o'neil", "X", "X", "", true},
+        {"demo", "MARGENES", "MARGENES", "MARGENES DE ARTICULOS", true},  // a granted task
     };
     for (const Caso& c : casos) {
         Reiniciar(DB());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "db/db_dll.h"
+#include "lookup/lib_clscons3.h"
 #include "platform/db/codigos.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/ui/ui_guion.h"
@@ -20,10 +22,12 @@
 #include "runtime/fin.h"
 #include "runtime/paso.h"
 #include "runtime/texto.h"
+#include "startup/config_store.h"
 #include "startup/frm_acceso.h"
 #include "startup/globales.h"
 #include "startup/startup.h"
 #include "startup/suite_library.h"
+#include "startup/variables_globales.h"
 
 // Readable texts in failure messages.
 void PrintTo(const QString& texto, std::ostream* salida) {
@@ -334,7 +338,9 @@ TEST_F(Arranque, TextoDeComandoLlegaALaConexionYALasVariables) {
             ASSERT_EQ(guion_->Cajas().size(), 1);
             EXPECT_EQ(guion_->Cajas()[0].titulo, kTituloErrorConexion);
         }
-        if (*c.clave != '\0') EXPECT_FALSE(AlgunaCajaContiene(QString::fromUtf8(c.clave)));
+        if (*c.clave != '\0') {
+            EXPECT_FALSE(AlgunaCajaContiene(QString::fromUtf8(c.clave)));
+        }
     }
 }
 
@@ -371,9 +377,30 @@ TEST_F(Arranque, AbreAmbasBasesYDejaLasVariablesListas) {
     EXPECT_EQ(gTimeOut, 360);
     EXPECT_EQ(gUsuarioLogeado, QStringLiteral("u")) << "the database user wins";
     EXPECT_EQ(gCaja, QStringLiteral("1"));
-    EXPECT_EQ(gColorFondo, 0xFFFFFF);
+    // The global settings come from the demo configuration: light yellow on black.
+    EXPECT_EQ(gColorFondo, 12648447);
     EXPECT_EQ(gColorLetra, 0);
+    EXPECT_EQ(gTopDefault, QStringLiteral("1000"));
+    EXPECT_EQ(gUNegocio, QStringLiteral("   1"));
     EXPECT_EQ(gFlatToolbars.ComoDoble(), 1.0);
+    // The lookup catalogue was written, the usage record added, and the time-out key created in
+    // the statistics database.
+    EXPECT_EQ(QFileInfo(Ruta(QStringLiteral("consultas.kxw"))).size(), 13222);
+    EXPECT_EQ(Consultas().gRutaMascaraConsultas, Ruta(QStringLiteral("consultas.kxw")));
+    EXPECT_TRUE(Consultas().gUsarMascarasConsultas);
+    {
+        db::Recordset rs;
+        QString sql =
+            QStringLiteral("SELECT Usuario, Formulario, NombreUsuario FROM Control_Acceso");
+        DB().AbrirRecordset(sql, rs);
+        ASSERT_EQ(rs.RecordCount(), 1);
+        EXPECT_EQ(rs[QStringLiteral("Usuario")].ComoTexto(), QStringLiteral("U"));
+        EXPECT_EQ(rs[QStringLiteral("NombreUsuario")].ComoTexto(), QStringLiteral("u"));
+        DB().CierraRecordset(rs);
+        QString aux;
+        // A missing key is created with the value read, 0; the connection then uses 360.
+        EXPECT_EQ(CfgKX(QStringLiteral("TimeOut"), &aux), QStringLiteral("0"));
+    }
     EXPECT_EQ(gPuesto, Izquierda(Equipo().NombreEquipo().toUpper() + u'|' +
                                      Equipo().UsuarioWindows().toUpper(),
                                  50));
@@ -431,7 +458,7 @@ TEST_F(Arranque, YaConectadoSoloRefrescaLoQueNoEsConexion) {
     EXPECT_EQ(gCaja, QStringLiteral("1"));
     EXPECT_EQ(DB().gServidor, QStringLiteral("sqlite"));
     EXPECT_EQ(DB().gCnn.State(), db::kStateOpen);
-    EXPECT_EQ(gColorFondo, 0xFFFFFF);
+    EXPECT_EQ(gColorFondo, 12648447);  // the global settings are read again
     EXPECT_EQ(gCadenaDSN, QStringLiteral("DSN=demo.db; UID=u; PWD=p"));
 }
 
@@ -626,7 +653,9 @@ TEST_F(Arranque, IconoYEstiloDeBarras) {
         if (barra != nullptr) {
             const QVariant estilo = barra->property("StyleBar");
             EXPECT_EQ(estilo.isValid(), c.estilo.has_value());
-            if (c.estilo) EXPECT_EQ(estilo.toDouble(), *c.estilo);
+            if (c.estilo) {
+                EXPECT_EQ(estilo.toDouble(), *c.estilo);
+            }
         }
         EXPECT_EQ(guion_->EventosProcesados() - eventosAntes, c.eventos);
     }

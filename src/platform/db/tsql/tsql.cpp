@@ -356,6 +356,20 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
             continue;
         }
 
+        // The suite's server compares texts without regard to case everywhere; SQLite does so
+        // only on columns declared NOCASE, not on expressions such as LTRIM(RTRIM(col)). A
+        // compared literal carries the server's comparison with it.
+        if (dialecto == Dialecto::SQLite && tok.kind == Kind::String && tok.closed) {
+            auto comparacion = [](const Token& x) {
+                return IsSymbol(x, u'=') || IsSymbol(x, u'<') || IsSymbol(x, u'>') ||
+                       IsSymbol(x, u'!');
+            };
+            if ((k > 0 && comparacion(at(k - 1))) || (k + 1 < n && comparacion(at(k + 1)))) {
+                tok.after += QStringLiteral(" COLLATE NOCASE");
+            }
+            continue;
+        }
+
         const bool call = k + 1 < n && IsSymbol(at(k + 1), u'(') && !afterDot;
         if (call && IsWord(tok, QLatin1String("isnull"))) {
             tok.replaced = true;

@@ -94,6 +94,12 @@ void Verificar(const std::vector<Caso>& casos, Dialecto dialecto) {
 // The statements as the program composes them, odd blanks included.
 TEST(Traducir, SentenciasDelProgramaEnSQLite) {
     const std::vector<Caso> casos = {
+        // The date of the offer filter as an ODBC escape, read alike by every server.
+        {"fecha con escape ODBC",
+         "SELECT 1 FROM t WHERE FhOfertaDesde <= {d '2026-12-12'} AND FhOfertaHasta >= { d "
+         "'2026-12-12' } AND x = 'a{d}'",
+         {Consulta("SELECT 1 FROM t WHERE FhOfertaDesde <= '2026-12-12' COLLATE NOCASE AND "
+                   "FhOfertaHasta >= '2026-12-12' COLLATE NOCASE AND x = 'a{d}' COLLATE NOCASE")}},
         // Price lists of the report window.
         {"listas de precios",
          "SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V'",

@@ -8,13 +8,16 @@ CREATE TABLE sys_procedimientos (
 );
 
 -- ABM_QUENARO(deposito, fecha, idarticulo, precioref, auxiliar, margen, precio1, precio2,
--- precio3, precio4, usuario): one row of the margin report. The date comes as the workstation's
--- day/month/year text and is stored in ISO form; any other text is stored as given.
+-- precio3, precio4, usuario): one row of the margin report. The date comes as 'YYYYMMDD' (the
+-- form every server reads alike) or as day/month/year text, and is stored in ISO form; any other
+-- text is stored as given.
 INSERT INTO sys_procedimientos (nombre, cuerpo) VALUES ('ABM_QUENARO',
 'INSERT INTO Aux_Articulos (deposito, fecha, idarticulo, precioref, auxiliar, margen,
     precio1, precio2, precio3, precio4, usuario)
 VALUES (?1,
     CASE
+        WHEN ?2 GLOB ''[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'' THEN
+            substr(?2, 1, 4) || ''-'' || substr(?2, 5, 2) || ''-'' || substr(?2, 7, 2)
         WHEN ?2 GLOB ''[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]*'' THEN
             substr(?2, 7, 4) || ''-'' || substr(?2, 4, 2) || ''-'' || substr(?2, 1, 2)
         WHEN ?2 GLOB ''[0-9][0-9]/[0-9][0-9]/[0-9][0-9]*'' THEN

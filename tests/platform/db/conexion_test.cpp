@@ -19,7 +19,7 @@ TEST_F(Conexion, ExecAbmQuenaroGuardaUnaFilaConSusOnceValoresEnOrden) {
     Connection c;
     Abrir(c);
     long afectados = 0;
-    c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','12/12/2026','0001',100.5,0,25.1234,"
+    c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','20261212','0001',100.5,0,25.1234,"
                              "10,20.25,0,0,'PC|usr|margenes'"),
               &afectados);
     EXPECT_EQ(afectados, 1);

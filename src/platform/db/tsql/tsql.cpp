@@ -356,6 +356,27 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
             continue;
         }
 
+        // ODBC date escapes {d 'yyyy-mm-dd'}, {ts '...'}, {t '...'}: the engine's own date
+        // literal, which in SQLite is the ISO text the date columns hold.
+        if (IsSymbol(tok, u'{') && k + 3 < n &&
+            (IsWord(at(k + 1), QLatin1String("d")) || IsWord(at(k + 1), QLatin1String("ts")) ||
+             IsWord(at(k + 1), QLatin1String("t"))) &&
+            at(k + 2).kind == Kind::String && at(k + 2).closed && IsSymbol(at(k + 3), u'}')) {
+            tok.removed = true;
+            at(k + 1).removed = true;
+            at(k + 3).removed = true;
+            for (qsizetype i = sig[k] + 1; i < sig[k + 2]; ++i) t[i].removed = true;  // blanks
+            for (qsizetype i = sig[k + 2] + 1; i < sig[k + 3]; ++i) t[i].removed = true;
+            if (dialecto == Dialecto::SQLite && k > 0) {
+                const Token& antes = at(k - 1);
+                if (IsSymbol(antes, u'=') || IsSymbol(antes, u'<') || IsSymbol(antes, u'>')) {
+                    at(k + 2).after += QStringLiteral(" COLLATE NOCASE");
+                }
+            }
+            k += 3;
+            continue;
+        }
+
         // The suite's server compares texts without regard to case everywhere; SQLite does so
         // only on columns declared NOCASE, not on expressions such as LTRIM(RTRIM(col)). A
         // compared literal carries the server's comparison with it.

@@ -1,0 +1,125 @@
+// The batch mode, run as the user runs it: the built program with options and a command text.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace {
+
+namespace db = margenes::db;
+
+struct Corrida {
+    int estado = -1;
+    QString error;
+};
+
+class Lote : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta_.isValid());
+        base_ = carpeta_.filePath(QStringLiteral("demo.db"));
+        QProcess demo;
+        demo.start(QStringLiteral(MARGENES_DEMO),
+                   {QStringLiteral("--articulos"), QStringLiteral("300"),
+                    QStringLiteral("--salida"), base_});
+        ASSERT_TRUE(demo.waitForFinished(60000));
+        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    }
+
+    Corrida Correr(QStringList argumentos, const QString& servidor = QStringLiteral("sqlite")) {
+        argumentos << QStringLiteral("@server=%1; @dbname=demo.db; @usuario=demo; @Password=x;")
+                          .arg(servidor);
+        QProcess p;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("MARGENES_CARPETA"), carpeta_.path());
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(entorno);
+        p.start(QStringLiteral(MARGENES_PROGRAMA), argumentos);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // Rows stored under this program's key, with their margins.
+    QList<double> Margenes() {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(base_));
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT margen FROM Aux_Articulos WHERE usuario = '%1'")
+                    .arg(QSysInfo::machineHostName().trimmed() + QStringLiteral("|demo|margenes")),
+                &c);
+        QList<double> m;
+        for (; !rs.Eof(); rs.MoveNext()) m << rs[QStringLiteral("margen")].ComoDoble();
+        return m;
+    }
+
+    QTemporaryDir carpeta_;
+    QString base_;
+};
+
+TEST_F(Lote, GeneraLaTablaConLasOpcionesDeLaVentana) {
+    const Corrida c =
+        Correr({QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
+                QStringLiteral("2,3,4,5"), QStringLiteral("--clase"), QStringLiteral("1"),
+                QStringLiteral("--margen"), QStringLiteral("40"), QStringLiteral("--agrupar"),
+                QStringLiteral("rubro")});
+    EXPECT_EQ(c.estado, 0) << c.error.toStdString();
+    const QList<double> margenes = Margenes();
+    EXPECT_FALSE(margenes.isEmpty());
+    for (double m : margenes) EXPECT_LT(m, 40.0);
+}
+
+TEST_F(Lote, OpcionesMalasTerminanConDos) {
+    const QList<QStringList> casos{
+        {QStringLiteral("--comparar"), QStringLiteral("2")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--clase"),
+         QStringLiteral("9")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--agrupar"),
+         QStringLiteral("marca")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--rubro"),
+         QStringLiteral("10")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--desconocida")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
+         QStringLiteral("1,2,3,4,5")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
+         QStringLiteral("99")},
+    };
+    for (const QStringList& argumentos : casos) {
+        const Corrida c = Correr(argumentos);
+        EXPECT_EQ(c.estado, 2) << argumentos.join(u' ').toStdString() << c.error.toStdString();
+        EXPECT_FALSE(c.error.isEmpty());
+    }
+    EXPECT_TRUE(Margenes().isEmpty());
+}
+
+TEST_F(Lote, SinConexionTerminaConTresYSinClave) {
+    const Corrida c =
+        Correr({QStringLiteral("--lista"), QStringLiteral("1")}, QStringLiteral("SRV-INEXISTENTE"));
+    EXPECT_EQ(c.estado, 3) << c.error.toStdString();
+    EXPECT_FALSE(c.error.contains(QStringLiteral("Password=x"))) << c.error.toStdString();
+}
+
+TEST_F(Lote, UnMensajeEnElCaminoTerminaConUno) {
+    {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(base_));
+        c.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'abc' WHERE CLAVE = 'PIVA'"));
+    }
+    const Corrida c = Correr({QStringLiteral("--lista"), QStringLiteral("1")});
+    EXPECT_EQ(c.estado, 1) << c.error.toStdString();
+    EXPECT_TRUE(c.error.contains(QStringLiteral("VerificaCampos")) ||
+                c.error.contains(QStringLiteral("coinciden")))
+        << c.error.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication aplicacion(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,255 @@
+// The report window: its controls and captions in place, the start state after the load, the
+// toolbar dispatch and the field events.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "db/db_dll.h"
+#include "platform/db/sqlite/esquema.h"
+#include "platform/toolbar/tbarrep.h"
+#include "platform/ui/ui_guion.h"
+#include "report/frm_rp_quenaro.h"
+#include "runtime/fin.h"
+#include "startup/globales.h"
+#include "startup/startup.h"
+#include "startup/variables_globales.h"
+
+namespace margenes {
+namespace {
+
+struct Fin {
+    int estado;
+};
+
+class Ventana : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta_.isValid());
+        qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
+        db::CrearBaseIncorporada(carpeta_.filePath(QStringLiteral("demo.db")));
+        db::CrearBaseEstadisticas(ArchivoEstadisticasIncorporado());
+        auto guion = std::make_unique<UiGuion>();
+        guion_ = guion.get();
+        anterior_ = InstalarUi(std::move(guion));
+        InstalarTerminacion([](int estado) { throw Fin{estado}; });
+        Cerrar();
+    }
+    void TearDown() override {
+        Cerrar();
+        InstalarTerminacion({});
+        InstalarUi(std::move(anterior_));
+        qunsetenv("MARGENES_CARPETA");
+    }
+    static void Cerrar() {
+        for (DB_Dll* d : {&DB(), &DBEstadisticas()}) {
+            if (d->gCnn.State() == db::kStateOpen) d->gCnn.Close();
+            d->gOpenFlag = false;
+        }
+        ReiniciarGlobales();
+    }
+    void Ejecutar(const QString& sql) {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;")
+                   .arg(carpeta_.filePath(QStringLiteral("demo.db"))));
+        c.Execute(sql);
+    }
+    void Cargar(frmRp_Quenaro& v) {
+        v.Cargar(QStringLiteral("@server=sqlite; @dbname=demo.db; @usuario=demo; @Password=x;"));
+    }
+
+    QTemporaryDir carpeta_;
+    UiGuion* guion_ = nullptr;
+    std::unique_ptr<Ui> anterior_;
+};
+
+// Twips of the design to pixels.
+QRect R(int x, int y, int w, int h) {
+    return QRect((x + 7) / 15, (y + 7) / 15, (w + 7) / 15, (h + 7) / 15);
+}
+
+TEST_F(Ventana, ControlesYTitulosEnSuLugar) {
+    frmRp_Quenaro v;
+    Cargar(v);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Margenes de Articulos"));
+    EXPECT_EQ(v.size(), QSize(479, 388));
+    const struct {
+        QWidget* control;
+        QRect lugar;
+        const char* titulo;
+    } controles[] = {
+        {v.TBarRep1, R(0, 0, 7140, 615), nullptr},
+        {v.Frame1, R(0, 600, 5145, 495), ""},
+        {v.Frame6, R(0, 1125, 5145, 1440), "Filtros"},
+        {v.Frame2, R(0, 2640, 5145, 1440),
+         "Listas de precios a comparar (Seleccione hasta 4 listas) "},
+        {v.FrmPrecios, R(0, 4125, 5145, 1665), "Clase de Precio a Comparar"},
+        {v.Frame5, R(5250, 600, 1860, 2040), "Agrupamiento"},
+        {v.ChkArticulosEnOferta, R(5250, 2700, 1800, 330), "&Articulos en Oferta"},
+        {v.lstListasPrecios, R(75, 300, 4935, 960), nullptr},
+        {v.txtfields[0], R(1485, 135, 615, 285), nullptr},
+        {v.txtfields[9], R(3960, 135, 615, 285), nullptr},
+        {v.txtfields[1], R(900, 270, 1245, 285), nullptr},
+        {v.txtfields[2], R(3150, 270, 1245, 285), nullptr},
+        {v.txtfields[7], R(900, 1020, 1245, 285), nullptr},
+        {v.txtfields[8], R(3150, 1020, 1245, 285), nullptr},
+        {v.OptGROUP[0], R(150, 300, 1680, 315), "Agrupado por Rubro"},
+        {v.OptGROUP[1], R(150, 750, 1680, 315), "Agrupado por Familia"},
+        {v.OptGROUP[2], R(150, 1200, 1680, 315), "Agrupado por Proveedor"},
+        {v.OptGROUP[3], R(150, 1650, 1680, 315), "Sin Agrupamiento"},
+        {v.OptClase[0], R(150, 300, 2400, 315), nullptr},
+        {v.OptClase[7], R(2625, 1200, 2400, 315), nullptr},
+    };
+    for (const auto& c : controles) {
+        EXPECT_EQ(c.control->geometry(), c.lugar) << c.control->objectName().toStdString();
+        if (c.titulo == nullptr) continue;
+        QString titulo;
+        if (auto* g = qobject_cast<QGroupBox*>(c.control)) titulo = g->title();
+        if (auto* b = qobject_cast<QAbstractButton*>(c.control)) titulo = b->text();
+        EXPECT_EQ(titulo, QString::fromUtf8(c.titulo));
+    }
+    QStringList etiquetas;
+    for (QLabel* l : v.etiquetas) etiquetas << l->text();
+    for (const char* texto : {"Lista de precios:", "Margen menor a %:", "Rubro", "Familia",
+                              "Proveedor", "Marca", "Hasta"}) {
+        EXPECT_TRUE(etiquetas.contains(QString::fromUtf8(texto))) << texto;
+    }
+    const QStringList nombres{"ListaDesde",   "RubroDesde",     "RubroHasta",     "FamiliaDesde",
+                              "FamiliaHasta", "ProveedorDesde", "ProveedorHasta", "MarcaDesde",
+                              "MarcaHasta",   "MargenHasta"};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(v.txtfields[i]->property("NombreCampo").toString(), nombres[i]);
+        EXPECT_EQ(v.IndiceCampo(nombres[i].toUpper()), i);
+    }
+    // Every caption shows whole inside its control.
+    for (QLabel* l : v.etiquetas) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
+            << l->text().toStdString();
+    }
+    QList<QAbstractButton*> botones{v.ChkArticulosEnOferta};
+    for (QRadioButton* o : v.OptClase) botones << o;
+    for (QRadioButton* o : v.OptGROUP) botones << o;
+    for (QAbstractButton* b : botones) {
+        const QString texto = QString(b->text()).remove(u'&');
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(texto) + 20, b->width())
+            << texto.toStdString();
+    }
+    // The screenshot of the window as the user sees it.
+    const QString capturas = QStringLiteral(MARGENES_CAPTURAS);
+    QDir().mkpath(capturas);
+    EXPECT_TRUE(v.grab().save(capturas + QStringLiteral("/frmRp_Quenaro.png")));
+}
+
+TEST_F(Ventana, EstadoInicialTrasLaCarga) {
+    Ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'NOM_PCLASE5'"));
+    Ejecutar(QStringLiteral(
+        "UPDATE TA_CONFIGURACION SET VALOR = '  Gremio  ' WHERE CLAVE = 'NOM_PCLASE7'"));
+    Ejecutar(
+        QStringLiteral("INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES "
+                       "('   1', '   Lista Publico   ', 'V'), ('  12', 'Mayorista', 'V'), "
+                       "('   9', 'Costo', 'C')"));
+    frmRp_Quenaro v;
+    Cargar(v);
+    EXPECT_EQ(v.OptClase[0]->text(), QStringLiteral("Lista Publico"));
+    EXPECT_EQ(v.OptClase[4]->text(), QStringLiteral("CLASE 5"));
+    EXPECT_EQ(v.OptClase[6]->text(), QStringLiteral("  Gremio  "));
+    EXPECT_TRUE(v.OptClase[3]->isChecked());
+    EXPECT_TRUE(v.OptGROUP[3]->isChecked());
+    EXPECT_FALSE(v.ChkArticulosEnOferta->isChecked());
+    EXPECT_FALSE(v.TBarRep1->HabilitaConsulta());
+    EXPECT_EQ(v.CampoActual, 0);
+    for (QLineEdit* c : v.txtfields) EXPECT_TRUE(c->text().isEmpty());
+    // Only sale lists, as code at width 4, " - " and the trimmed name.
+    ASSERT_EQ(v.lstListasPrecios->count(), 2);
+    EXPECT_EQ(v.lstListasPrecios->item(0)->text(), QStringLiteral("   1 - Lista Publico"));
+    EXPECT_EQ(v.lstListasPrecios->item(1)->text(), QStringLiteral("  12 - Mayorista"));
+    EXPECT_TRUE(v.lstListasPrecios->selectedItems().isEmpty());
+    for (int i = 0; i < v.lstListasPrecios->count(); ++i) {
+        EXPECT_EQ(v.lstListasPrecios->item(i)->text().mid(4, 3), QStringLiteral(" - "));
+    }
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+}
+
+TEST_F(Ventana, BarraDeHerramientasYPedidoSinLista) {
+    frmRp_Quenaro v;
+    Cargar(v);
+    // A key not in the table does nothing; keys are matched in any case.
+    v.TBarRep1_BotonPulsado(QStringLiteral("OTRA"));
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+    v.txtfields[0]->setText(QStringLiteral("   "));
+    v.TBarRep1_BotonPulsado(QStringLiteral("pantalla"));
+    ASSERT_EQ(guion_->Cajas().size(), 1);
+    EXPECT_EQ(guion_->Cajas()[0].texto, QStringLiteral("Debe ingresar una lista de precios!"));
+    EXPECT_EQ(guion_->Cajas()[0].estilo, 0);
+    v.TBarRep1_BotonPulsado(QStringLiteral("Impresora"));
+    EXPECT_EQ(guion_->Cajas().size(), 2);
+    // A request while one is running is refused without a message.
+    v.Ocupado = true;
+    v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(guion_->Cajas().size(), 2);
+    v.Ocupado = false;
+    // Closing ends the program.
+    int estado = -1;
+    try {
+        v.TBarRep1_BotonPulsado(QStringLiteral("cerrar"));
+    } catch (const Fin& f) {
+        estado = f.estado;
+    }
+    EXPECT_EQ(estado, 0);
+}
+
+TEST_F(Ventana, EventosDeLosCampos) {
+    frmRp_Quenaro v;
+    Cargar(v);
+    v.show();
+    QApplication::setActiveWindow(&v);
+    // Focus colours: the configured ones on focus, white and black when it leaves.
+    v.txtfields[1]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(v.CampoActual, 1);
+    EXPECT_TRUE(v.TBarRep1->HabilitaConsulta());
+    const QColor fondo(gColorFondo & 0xFF, (gColorFondo >> 8) & 0xFF, (gColorFondo >> 16) & 0xFF);
+    EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Base), fondo);
+    // The margin field has no lookup: the lookup button goes off.
+    v.txtfields[9]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(v.CampoActual, 9);
+    EXPECT_FALSE(v.TBarRep1->HabilitaConsulta());
+    EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // Enter in a "Desde" field copies its text into the "Hasta" field, all selected.
+    v.txtfields[1]->setText(QStringLiteral("10"));
+    QTest::keyClick(v.txtfields[1], Qt::Key_Return);
+    EXPECT_EQ(v.txtfields[2]->text(), QStringLiteral("10"));
+    EXPECT_EQ(v.txtfields[2]->selectedText(), QStringLiteral("10"));
+    // Not from the reference list, whose next field is a "Desde" field.
+    v.txtfields[0]->setText(QStringLiteral("1"));
+    v.txtfields[1]->clear();
+    QTest::keyClick(v.txtfields[0], Qt::Key_Return);
+    EXPECT_TRUE(v.txtfields[1]->text().isEmpty());
+    // Nor from a "Hasta" field.
+    v.txtfields[4]->setText(QStringLiteral("20"));
+    QTest::keyClick(v.txtfields[4], Qt::Key_Return);
+    EXPECT_TRUE(v.txtfields[5]->text().isEmpty());
+    // A click makes the field the current one.
+    QTest::mouseClick(v.txtfields[7], Qt::RightButton);
+    EXPECT_EQ(v.CampoActual, 7);
+}
+
+}  // namespace
+}  // namespace margenes
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -3,11 +3,13 @@
 #include "app/lote.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTextStream>
 
+#include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
 #include "platform/ui/ui_lote.h"
 #include "report/frm_rp_quenaro.h"
@@ -134,6 +136,20 @@ std::optional<OpcionesLote> LeerOpcionesLote(const QStringList& argumentos, QStr
         error = QStringLiteral("Falta la lista de precios de referencia (--lista).");
         return std::nullopt;
     }
+    if (o.salida.isEmpty() && !o.impresora) {
+        error = QStringLiteral(
+            "Falta dónde dejar el informe: --salida ARCHIVO.pdf, --salida "
+            "ARCHIVO.csv o --impresora.");
+        return std::nullopt;
+    }
+    if (!o.salida.isEmpty()) {
+        const QString extension = QFileInfo(o.salida).suffix().toLower();
+        if (extension != QLatin1String("pdf") && extension != QLatin1String("csv")) {
+            error = QStringLiteral("El informe se escribe en un archivo .pdf o .csv (--salida %1).")
+                        .arg(o.salida);
+            return std::nullopt;
+        }
+    }
     o.comando = resto.join(u' ');
     return o;
 }
@@ -185,13 +201,22 @@ int EjecutarLote(const OpcionesLote& o) {
                 throw FinDeLote{2};
             }
         }
-        ventana.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
-        if (!o.salida.isEmpty() || o.impresora) {
-            error << QStringLiteral(
-                "La tabla de márgenes quedó generada; la impresión del informe "
-                "todavía no está disponible en esta versión.\n");
-        }
+        // The screen destination writes the file instead of showing a preview.
+        const QString salida =
+            o.salida.isEmpty() ? QString() : QFileInfo(o.salida).absoluteFilePath();
+        MotorReportes().SetArchivoSalida(salida);
+        ventana.TBarRep1_BotonPulsado(o.impresora ? QStringLiteral("IMPRESORA")
+                                                  : QStringLiteral("PANTALLA"));
+        MotorReportes().SetArchivoSalida(QString());
         estado = lote->CajasMostradas() > 0 ? 1 : 0;
+        if (!salida.isEmpty() && !o.impresora && QFileInfo::exists(salida) &&
+            MotorReportes().UltimasPaginas() > 0) {
+            QTextStream(stdout) << QStringLiteral(
+                                       "Informe escrito en %1 (%2 páginas, %3 artículos)\n")
+                                       .arg(salida)
+                                       .arg(MotorReportes().UltimasPaginas())
+                                       .arg(MotorReportes().UltimasFilas());
+        }
     } catch (const FinDeLote& fin) {
         estado = fin.estado;
     }

@@ -13,9 +13,11 @@
 #include <QRadioButton>
 
 #include "db/db_dll.h"
+#include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
 #include "platform/ui/ui.h"
 #include "report/margin_table.h"
+#include "report/report_files.h"
 #include "runtime/carpeta.h"
 #include "runtime/fin.h"
 #include "runtime/paso.h"
@@ -241,6 +243,9 @@ void frmRp_Quenaro::TBarRep1_BotonPulsado(const QString& clave) {
     if (tecla == QLatin1String("PANTALLA") || tecla == QLatin1String("IMPRESORA")) {
         // A request already running is left alone; the second one is refused.
         if (Ocupado) return;
+        MotorReportes().Destino = tecla == QLatin1String("PANTALLA")
+                                      ? CMotorReportes::DestinoPantalla
+                                      : CMotorReportes::DestinoImpresora;
         Ocupado = true;
         try {
             EmitirReporte();
@@ -285,6 +290,70 @@ void frmRp_Quenaro::EmitirReporte() {
     // 4. The margin table.
     if (VerificaCampos(*this, clase, listas)) return;
     emit TablaGenerada();
+
+    // 5. The company formula. Values are written as quoted texts of the formula language with
+    // inner quotes doubled, so a name with an apostrophe stays a text.
+    const QString empresa =
+        QStringLiteral("Nombreempresa = ") + LiteralFormula(Cfg(QStringLiteral("NOMBRE")));
+    // 6. The runner's settings.
+    CMotorReportes& motor = MotorReportes();
+    motor.Ajuste1 = true;
+    motor.Ajuste2 = true;
+    motor.Ajuste3 = true;
+    // 7. The formulas: the reference list, the compared lists, their count, the grouping.
+    QStringList formulas(16);
+    int n = 1;
+    formulas[0] = QStringLiteral("Lista1=") + LiteralFormula(Campo(QStringLiteral("ListaDesde")));
+    for (int i = 0; i < lstListasPrecios->count() && n < 5; ++i) {
+        QListWidgetItem* entrada = lstListasPrecios->item(i);
+        lstListasPrecios->setCurrentItem(entrada, QItemSelectionModel::NoUpdate);
+        if (!entrada->isSelected()) continue;
+        const QString texto = entrada->text();
+        const int guion = texto.indexOf(u'-');
+        ++n;
+        formulas[n - 1] = QStringLiteral("Lista%1=").arg(n) +
+                          LiteralFormula(Recortar(guion < 0 ? texto : texto.left(guion)));
+    }
+    formulas[n] = QStringLiteral("CantListasPrecios=%1").arg(n);
+    QString reporte = QStringLiteral("RP_Quenaro");
+    const QString separador = QStringLiteral("+\"   \"+ ");
+    if (OptGROUP[0]->isChecked()) {
+        formulas[n + 1] = QStringLiteral("GRUPO={v_ta_rubros.idrubro}") + separador +
+                          QStringLiteral("{v_ta_rubros.descripcion}");
+        formulas[n + 2] = QStringLiteral("Agrupamiento='Por Rubro'");
+    } else if (OptGROUP[1]->isChecked()) {
+        formulas[n + 1] = QStringLiteral("GRUPO={v_ta_familias.idfamilia}") + separador +
+                          QStringLiteral("{v_ta_familias.descripcion}");
+        formulas[n + 2] = QStringLiteral("Agrupamiento='Por Familia'");
+    } else if (OptGROUP[2]->isChecked()) {
+        formulas[n + 1] = QStringLiteral("GRUPO={ma_cuentas.codigo}") + separador +
+                          QStringLiteral("{ma_cuentas.descripcion}");
+        formulas[n + 2] = QStringLiteral("Agrupamiento='Por Proveedor'");
+    } else {
+        reporte = QStringLiteral("RP_Quenaro_SinGrupo");
+        formulas[n + 2] = QStringLiteral("Agrupamiento='Sin Agrupamiento'");
+    }
+    // 8. to 12. The run, restricted to this user's rows.
+    motor.AsignarFormulas(formulas, 5);
+    QString seleccion = QStringLiteral("{aux_articulos.usuario}=") + LiteralFormula(ClaveUsuario());
+    QString archivo = NombreReporte(reporte, QString(), nullptr, QString());
+    QStringList arreglo{QString()};
+    QString conexion = gCadenaDSN;
+    QString f1 = empresa, vacio2, vacio3, vacio4, vacio5, t1, t2, t3;
+    try {
+        motor.Ejecutar(archivo, arreglo, seleccion, conexion, f1, vacio2, vacio3, vacio4, vacio5,
+                       t1, t2, t3);
+    } catch (const ErrorEjecucion& e) {
+        // A report that cannot be rendered (layout, printer, output file) is told to the user;
+        // the rows stay stored and the window stays open for another try.
+        ui().MsgBox(e.Descripcion(), estilo::kOk | estilo::kCritico,
+                    QStringLiteral("Aviso al Operador"));
+    }
+    motor.Finalizar(20);
+}
+
+QString frmRp_Quenaro::LiteralFormula(const QString& valor) {
+    return u'\'' + QString(valor).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
 void frmRp_Quenaro::Descargar() {

@@ -40,6 +40,8 @@ class frmRp_Quenaro : public QWidget {
     int IndiceCampo(const QString& nombre) const;
     // The trimmed text of the field named `nombre`.
     QString Campo(const QString& nombre) const;
+    // A quoted text of the report formula language, inner quotes doubled.
+    static QString LiteralFormula(const QString& valor);
 
     // Controls, named as the window's design names them.
     TBarRep* TBarRep1;

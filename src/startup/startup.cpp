@@ -11,6 +11,7 @@
 #include "lookup/archivos.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_clscons3.h"
+#include "platform/reports/motor_reportes.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
 #include "runtime/fin.h"
@@ -162,7 +163,7 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
         if (!DB().gDBName.isEmpty()) {
             gCadenaDSN = QStringLiteral("DSN=") + DB().gDBName + QStringLiteral("; UID=") +
                          DB().gUsuario + QStringLiteral("; PWD=") + DB().gUserPassWord;
-            // The report runner receives the program folder here once it exists.
+            MotorReportes().AsignarCarpeta(carpeta);
             DB().gCnn.SetDefaultDatabase(DB().gDBName);
             Consultas().gConnString = DB().gConnString;
             Consultas().gUsarMascarasConsultas = true;

@@ -1,6 +1,8 @@
 // The batch mode, run as the user runs it: the built program with options and a command text.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@ namespace db = margenes::db;
 struct Corrida {
     int estado = -1;
     QString error;
+    QString salida;
 };
 
 class Lote : public ::testing::Test {
@@ -28,9 +31,21 @@ class Lote : public ::testing::Test {
                     QStringLiteral("--salida"), base_});
         ASSERT_TRUE(demo.waitForFinished(60000));
         ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+        // The report layouts live beside the program.
+        const QString junto = QFileInfo(QStringLiteral(MARGENES_PROGRAMA)).absolutePath();
+        for (const char* nombre : {"RP_Quenaro.rpt", "RP_Quenaro_SinGrupo.rpt"}) {
+            ASSERT_TRUE(QFile::copy(junto + u'/' + QLatin1String(nombre),
+                                    carpeta_.filePath(QLatin1String(nombre))));
+        }
     }
 
     Corrida Correr(QStringList argumentos, const QString& servidor = QStringLiteral("sqlite")) {
+        if (!argumentos.contains(QStringLiteral("--salida")) &&
+            !argumentos.contains(QStringLiteral("--sin-salida"))) {
+            argumentos << QStringLiteral("--salida")
+                       << carpeta_.filePath(QStringLiteral("informe.pdf"));
+        }
+        argumentos.removeAll(QStringLiteral("--sin-salida"));
         argumentos << QStringLiteral("@server=%1; @dbname=demo.db; @usuario=demo; @Password=x;")
                           .arg(servidor);
         QProcess p;
@@ -41,7 +56,8 @@ class Lote : public ::testing::Test {
         p.start(QStringLiteral(MARGENES_PROGRAMA), argumentos);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardError())};
+                QString::fromUtf8(p.readAllStandardError()),
+                QString::fromUtf8(p.readAllStandardOutput())};
     }
 
     // Rows stored under this program's key, with their margins.
@@ -71,6 +87,40 @@ TEST_F(Lote, GeneraLaTablaConLasOpcionesDeLaVentana) {
     const QList<double> margenes = Margenes();
     EXPECT_FALSE(margenes.isEmpty());
     for (double m : margenes) EXPECT_LT(m, 40.0);
+    EXPECT_TRUE(c.salida.contains(carpeta_.filePath(QStringLiteral("informe.pdf"))))
+        << c.salida.toStdString();
+    EXPECT_GT(QFileInfo(carpeta_.filePath(QStringLiteral("informe.pdf"))).size(), 1000);
+}
+
+TEST_F(Lote, CsvConLasMismasFilas) {
+    const QString csv = carpeta_.filePath(QStringLiteral("informe.csv"));
+    const Corrida c =
+        Correr({QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
+                QStringLiteral("2"), QStringLiteral("--margen"), QStringLiteral("30"),
+                QStringLiteral("--salida"), csv});
+    EXPECT_EQ(c.estado, 0) << c.error.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // A header line and one line per stored row.
+    EXPECT_EQ(lineas.size(), Margenes().size() + 1);
+}
+
+TEST_F(Lote, SinDisenoAvisaYTerminaConUno) {
+    QFile::remove(carpeta_.filePath(QStringLiteral("RP_Quenaro_SinGrupo.rpt")));
+    const Corrida c = Correr({QStringLiteral("--lista"), QStringLiteral("1")});
+    EXPECT_EQ(c.estado, 1);
+    EXPECT_TRUE(c.error.contains(QStringLiteral("RP_Quenaro_SinGrupo"))) << c.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(carpeta_.filePath(QStringLiteral("informe.pdf"))));
+    EXPECT_FALSE(Margenes().isEmpty());  // the rows are stored all the same
+}
+
+TEST_F(Lote, SalidaQueNoSePuedeEscribirTerminaConUno) {
+    const Corrida c =
+        Correr({QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--salida"),
+                carpeta_.filePath(QStringLiteral("no/existe/informe.pdf"))});
+    EXPECT_EQ(c.estado, 1) << c.error.toStdString();
+    EXPECT_FALSE(c.error.isEmpty());
 }
 
 TEST_F(Lote, OpcionesMalasTerminanConDos) {
@@ -87,6 +137,9 @@ TEST_F(Lote, OpcionesMalasTerminanConDos) {
          QStringLiteral("1,2,3,4,5")},
         {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
          QStringLiteral("99")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--sin-salida")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--salida"),
+         QStringLiteral("informe.txt")},
     };
     for (const QStringList& argumentos : casos) {
         const Corrida c = Correr(argumentos);

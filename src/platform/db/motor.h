@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/db/codigos.h"
 #include "platform/db/errors.h"
 #include "runtime/valor.h"
 
@@ -51,6 +52,9 @@ class Motor {
 
     // Runs a batch; one Resultado per statement that ran.
     virtual QList<Resultado> Ejecutar(const QString& sql) = 0;
+    // Runs one statement whose "?" placeholders take `valores`, in order, as bound values (never
+    // pasted into the text). Engines that cannot bind refuse it.
+    virtual Resultado EjecutarConParametros(const QString& sql, const QList<Valor>& valores);
 
     virtual void Comenzar() = 0;
     virtual void Confirmar() = 0;
@@ -78,5 +82,11 @@ class Motor {
 
     virtual void TiempoEspera(int segundos) = 0;
 };
+
+inline Resultado Motor::EjecutarConParametros(const QString&, const QList<Valor>&) {
+    throw ErrorMotor(ErrorProveedor{QStringLiteral("HYC00"), error::kErrorComando,
+                                    QStringLiteral("El proveedor no admite valores enlazados."), 0,
+                                    QStringLiteral("margenes")});
+}
 
 }  // namespace margenes::db

@@ -57,4 +57,11 @@ QList<Resultado> MotorConFallas::Ejecutar(const QString& sql) {
     return real_->Ejecutar(sql);
 }
 
+Resultado MotorConFallas::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {
+    ++control_->sentencias;
+    control_->textos << sql;
+    Antes();
+    return real_->EjecutarConParametros(sql, valores);
+}
+
 }  // namespace margenes::db

@@ -37,6 +37,7 @@ class MotorConFallas : public Motor {
     bool Abierto() const override;
     QString Dbms() const override { return real_->Dbms(); }
     QList<Resultado> Ejecutar(const QString& sql) override;
+    Resultado EjecutarConParametros(const QString& sql, const QList<Valor>& valores) override;
     void Comenzar() override {
         Antes();
         real_->Comenzar();

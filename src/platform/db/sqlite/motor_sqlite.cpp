@@ -421,6 +421,22 @@ QList<Resultado> MotorSqlite::Ejecutar(const QString& sql) {
     return resultados;
 }
 
+Resultado MotorSqlite::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {
+    if (db_ == nullptr) {
+        throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
+                                        QStringLiteral("La conexión está cerrada."), 0, kOrigen});
+    }
+    const QList<tsql::Sentencia> sentencias = tsql::Traducir(sql, tsql::Dialecto::SQLite);
+    // Bound values belong to one statement: a batch would hand them to each of its parts.
+    if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta) {
+        throw ErrorMotor(ErrorProveedor{
+            QStringLiteral("42000"), error::kErrorComando,
+            QStringLiteral("Una consulta con valores enlazados debe ser una sola instrucción."),
+            nativo::kSintaxis, kOrigen});
+    }
+    return Correr(sentencias.first().texto, valores);
+}
+
 void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos,
                                       QList<Resultado>& resultados) {
     Resultado cuerpo;

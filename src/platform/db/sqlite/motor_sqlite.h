@@ -25,6 +25,7 @@ class MotorSqlite : public Motor {
     QString Dbms() const override { return QStringLiteral("SQLite"); }
 
     QList<Resultado> Ejecutar(const QString& sql) override;
+    Resultado EjecutarConParametros(const QString& sql, const QList<Valor>& valores) override;
     void Comenzar() override;
     void Confirmar() override;
     void Deshacer() override;

@@ -1,0 +1,380 @@
+#include "platform/reports/motor_reportes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <memory>
+#include <optional>
+
+#include "platform/db/connection.h"
+#include "platform/db/fabrica.h"
+#include "platform/reports/calculo.h"
+#include "platform/reports/dibujo.h"
+#include "platform/reports/diseno.h"
+#include "platform/reports/documento.h"
+#include "platform/reports/formulas.h"
+#include "platform/ui/ui.h"
+#include "runtime/carpeta.h"
+#include "runtime/error_ejecucion.h"
+#include "runtime/texto.h"
+
+namespace margenes {
+
+using namespace reportes;
+
+namespace {
+
+const QString kOrigen = QStringLiteral("MotorReportes");
+constexpr long kErrorAccesoArchivo = 75;  // path/file access error
+constexpr long kErrorImpresora = 482;     // printer error
+const QString kNombreSeleccion = QStringLiteral("de selección");
+
+[[noreturn]] void Fallar(const QString& texto, long numero = err::kLlamadaNoValida) {
+    throw ErrorEjecucion(numero, texto, kOrigen);
+}
+
+QString Nativo(const QString& ruta) {
+    return QDir::toNativeSeparators(ruta);
+}
+
+// "Name=value" texts replace the layout's text of that formula (names ignore letter case);
+// a name the layout does not have is added.
+void Asignar(QList<QPair<QString, QString>>& formulas, const QString& texto) {
+    if (Recortar(texto).isEmpty()) return;
+    QString nombre, valor;
+    if (!PartirAsignacion(texto, nombre, valor)) {
+        Fallar(QStringLiteral("La fórmula \"%1\" no tiene la forma Nombre=valor.").arg(texto));
+    }
+    for (auto& [n, t] : formulas) {
+        if (IgualTexto(n, nombre)) {
+            t = valor;
+            return;
+        }
+    }
+    formulas.append({nombre, valor});
+}
+
+// The parts of the runner's connection text ("DSN=<database>; UID=...; PWD=...").
+QString Parte(const QString& texto, const QString& clave) {
+    for (const QString& item : texto.split(u';')) {
+        const qsizetype igual = item.indexOf(u'=');
+        if (igual >= 0 && IgualTexto(item.left(igual).trimmed(), clave)) {
+            return item.mid(igual + 1).trimmed();
+        }
+    }
+    return QString();
+}
+
+// The rows' data source as one statement in the server's dialect, with the selection as a
+// condition with bound values when it can be written as one.
+struct Consulta {
+    QString sql;
+    QList<Valor> valores;
+    bool filtrarEnMemoria = false;
+};
+
+Consulta ArmarConsulta(const Diseno& d, const QStringList& campos, const Formula& seleccion) {
+    // Joins that no field needs are left out; a join needs the tables its key comes from.
+    QSet<QString> necesarias;
+    necesarias.insert(d.tabla.toLower());
+    for (const QString& c : campos) necesarias.insert(c.section(u'.', 0, 0).toLower());
+    for (const QString& c : d.orden) necesarias.insert(c.section(u'.', 0, 0).toLower());
+    for (auto u = d.uniones.crbegin(); u != d.uniones.crend(); ++u) {
+        if (necesarias.contains(u->tabla.toLower())) {
+            necesarias.insert(u->igualA.section(u'.', 0, 0).toLower());
+        }
+    }
+    Consulta c;
+    c.sql = QStringLiteral("SELECT ") +
+            (campos.isEmpty() ? QStringLiteral("1") : campos.join(QStringLiteral(", "))) +
+            QStringLiteral(" FROM ") + d.tabla;
+    for (const Union& u : d.uniones) {
+        if (!necesarias.contains(u.tabla.toLower())) continue;
+        c.sql += QStringLiteral(" LEFT JOIN %1 ON %1.%2 = %3").arg(u.tabla, u.campo, u.igualA);
+    }
+    const auto condicion = ComoCondicionSql(
+        seleccion, [](const QString& tabla, const QString& campo) { return tabla + u'.' + campo; });
+    if (!condicion) {
+        c.filtrarEnMemoria = true;
+    } else if (!condicion->texto.isEmpty()) {
+        c.sql += QStringLiteral(" WHERE ") + condicion->texto;
+        c.valores = condicion->valores;
+    }
+    if (!d.orden.isEmpty())
+        c.sql += QStringLiteral(" ORDER BY ") + d.orden.join(QStringLiteral(", "));
+    return c;
+}
+
+// The destination file, opened before the data is read so that a path that cannot be written
+// fails at once; nothing appears under its name unless the report is complete.
+class Salida {
+  public:
+    enum class Clase { Pdf, Csv };
+
+    explicit Salida(const QString& ruta) : archivo_(ruta) {
+        const QString extension = QFileInfo(ruta).suffix();
+        if (IgualTexto(extension, QStringLiteral("pdf"))) {
+            clase_ = Clase::Pdf;
+        } else if (IgualTexto(extension, QStringLiteral("csv"))) {
+            clase_ = Clase::Csv;
+        } else {
+            Fallar(QStringLiteral("El archivo de salida \"%1\" debe terminar en .pdf o .csv.")
+                       .arg(Nativo(ruta)));
+        }
+        if (!archivo_.open(QIODevice::WriteOnly)) Fallar(NoSePuede(), kErrorAccesoArchivo);
+    }
+
+    Clase clase() const { return clase_; }
+    QSaveFile* archivo() { return &archivo_; }
+
+    void Confirmar() {
+        if (!archivo_.commit()) Fallar(NoSePuede(), kErrorAccesoArchivo);
+    }
+
+  private:
+    QString NoSePuede() const {
+        return QStringLiteral("No se puede escribir el archivo de salida \"%1\": %2.")
+            .arg(Nativo(archivo_.fileName()), archivo_.errorString());
+    }
+
+    QSaveFile archivo_;
+    Clase clase_ = Clase::Pdf;
+};
+
+}  // namespace
+
+CMotorReportes& MotorReportes() {
+    static CMotorReportes motor;
+    return motor;
+}
+
+void CMotorReportes::AsignarFormulas(const QStringList& Formulas, int) {
+    for (const QString& f : Formulas) {
+        if (!Recortar(f).isEmpty()) formulas_ << f;
+    }
+}
+
+void CMotorReportes::Finalizar(int) {
+    formulas_.clear();
+}
+
+void CMotorReportes::AsignarCarpeta(const QString& Carpeta) {
+    carpeta_ = Carpeta;
+}
+
+QString CMotorReportes::RutaEnCarpeta(const QString& ruta) const {
+    if (ruta.isEmpty() || QDir::isAbsolutePath(ruta)) return ruta;
+    const QString base = carpeta_.isEmpty() ? CarpetaPrograma() : carpeta_;
+    return QDir::cleanPath(QDir(base).filePath(ruta));
+}
+
+void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion, QString& Conexion,
+                              QString& F1, QString& F2, QString& F3, QString& F4, QString& F5,
+                              QString&, QString&, QString&) {
+    paginas_ = 0;
+    filas_ = 0;
+
+    // The layout and its formulas, with the texts given for this run.
+    const Diseno d = LeerDiseno(RutaEnCarpeta(Archivo.trimmed()));
+    QList<QPair<QString, QString>> textos = d.formulas;
+    for (const QString& f : formulas_) Asignar(textos, f);
+    for (const QString* f : {&F1, &F2, &F3, &F4, &F5}) Asignar(textos, *f);
+    Calculador calculador;
+    calculador.DefinirFormulas(textos);
+    for (const Busqueda& b : d.busquedas) calculador.DefinirValor(b.nombre, Valor(QString()));
+    Formula seleccion;
+    try {
+        seleccion = Analizar(kNombreSeleccion, Seleccion);
+    } catch (const ErrorFormula& e) {
+        Fallar(e.Texto());
+    }
+
+    // Every formula and field named must exist before anything is read or written.
+    QList<QPair<QString, Formula>> usadas = d.expresiones;
+    usadas.append({kNombreSeleccion, seleccion});
+    QList<QPair<QString, Formula>> todas = usadas;
+    for (const auto& [nombre, texto] : textos) todas.append({nombre, calculador.FormulaDe(nombre)});
+    calculador.Verificar(todas);
+    QStringList tablas{d.tabla};
+    for (const Union& u : d.uniones) tablas << u.tabla;
+    for (const auto& [nombre, f] : todas) {
+        for (const QString& campo : CamposUsados(f)) {
+            if (!tablas.contains(campo.section(u'.', 0, 0), Qt::CaseInsensitive)) {
+                Fallar(
+                    QStringLiteral("La fórmula %1 usa el campo {%2}, que no pertenece a las "
+                                   "tablas del reporte \"%3\" (%4).")
+                        .arg(nombre, campo, Nativo(d.archivo), tablas.join(QStringLiteral(", "))));
+            }
+        }
+    }
+    for (const Busqueda& b : d.busquedas) {
+        if (!calculador.Constante(b.valor)) {
+            Fallar(QStringLiteral("La búsqueda %1 del reporte \"%2\" no puede depender de los "
+                                  "campos de cada fila.")
+                       .arg(b.nombre, Nativo(d.archivo)));
+        }
+    }
+    // The fields the report reads: those of its expressions and the selection, through the
+    // formulas they use.
+    QStringList campos;
+    for (const auto& [nombre, f] : usadas) {
+        for (const QString& campo : calculador.CamposDe(f)) {
+            if (!campos.contains(campo, Qt::CaseInsensitive)) campos << campo;
+        }
+    }
+    calculador.DefinirCampos(campos);
+
+    // The destination, checked before the data is read.
+    QString impresora;
+    std::unique_ptr<Salida> salida;
+    if (Destino == DestinoImpresora) {
+        if (impresora_.isEmpty()) {
+            const QPrinterInfo predeterminada = QPrinterInfo::defaultPrinter();
+            if (predeterminada.isNull()) {
+                Fallar(QStringLiteral("No se encuentra la impresora predeterminada: no hay "
+                                      "ninguna impresora instalada."),
+                       kErrorImpresora);
+            }
+            impresora = predeterminada.printerName();
+        } else {
+            if (!QPrinterInfo::availablePrinterNames().contains(impresora_)) {
+                Fallar(QStringLiteral("No se encuentra la impresora \"%1\".").arg(impresora_),
+                       kErrorImpresora);
+            }
+            impresora = impresora_;
+        }
+    } else if (!archivoSalida_.isEmpty()) {
+        salida = std::make_unique<Salida>(RutaEnCarpeta(archivoSalida_));
+    }
+
+    // The data: its own connection, the looked-up values, the rows.
+    db::Connection conexion;
+    const QString base = Parte(Conexion, QStringLiteral("DSN"));
+    QString texto = Conexion;
+    if (!base.isEmpty()) {
+        const QString archivoBase = RutaEnCarpeta(base);
+        if (QFileInfo(archivoBase).isFile()) {
+            texto = QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(archivoBase);
+        } else {
+            texto = QStringLiteral("PROVIDER=MSDASQL;Server=%1;DSN=%1;UID=%2;PWD=%3;")
+                        .arg(base, Parte(Conexion, QStringLiteral("UID")),
+                             Parte(Conexion, QStringLiteral("PWD")));
+        }
+    }
+    try {
+        conexion.Open(texto);
+    } catch (const ErrorEjecucion& e) {
+        Fallar(QStringLiteral("No se puede abrir la base de datos del reporte (%1): %2")
+                   .arg(db::OcultarClave(Conexion), e.Descripcion()),
+               e.Numero());
+    }
+    const auto leer = [&](const QString& sql, const QList<Valor>& valores) {
+        try {
+            return conexion.ConMotor(
+                [&](db::Motor& m) { return m.EjecutarConParametros(sql, valores); });
+        } catch (const ErrorEjecucion& e) {
+            throw ErrorEjecucion(
+                e.Numero(),
+                QStringLiteral("No se pueden leer los datos del reporte \"%1\": %2")
+                    .arg(Nativo(d.archivo), e.Descripcion()),
+                kOrigen);
+        }
+    };
+    for (const Busqueda& b : d.busquedas) {
+        const QString clave = calculador.Texto(b.valor, {});
+        QString valor;
+        if (!clave.isEmpty()) {
+            const db::Resultado r =
+                leer(QStringLiteral("SELECT %1 FROM %2 WHERE LTRIM(RTRIM(%3)) = ?")
+                         .arg(b.mostrar.join(QStringLiteral(", ")), b.tabla, b.clave),
+                     {Valor(clave)});
+            valor = clave;
+            if (!r.filas.isEmpty()) {
+                QStringList partes;
+                for (const Valor& v : r.filas.first()) {
+                    const QString t =
+                        v.EsNulo() || v.EsVacio() ? QString() : Recortar(v.ComoTexto());
+                    if (!t.isEmpty()) partes << t;
+                }
+                valor = partes.join(b.separador);
+            }
+        }
+        calculador.DefinirValor(b.nombre, Valor(valor));
+    }
+    const Consulta consulta = ArmarConsulta(d, campos, seleccion);
+    db::Resultado datos = leer(consulta.sql, consulta.valores);
+    if (consulta.filtrarEnMemoria) {
+        QList<QList<Valor>> elegidas;
+        for (const QList<Valor>& fila : datos.filas) {
+            Calculador::Estado estado;
+            estado.fila = &fila;
+            const Valor v = calculador.Evaluar(seleccion, estado);
+            if (!v.EsNulo() && !v.EsVacio() &&
+                (v.tipo() != Valor::Tipo::Texto || !Recortar(v.ComoTexto()).isEmpty()) &&
+                v.ComoBooleano()) {
+                elegidas.append(fila);
+            }
+        }
+        datos.filas = std::move(elegidas);
+    }
+    conexion.Close();
+
+    const Documento doc = ArmarDocumento(d, calculador, datos.filas);
+
+    // The destination.
+    if (salida && salida->clase() == Salida::Clase::Csv) {
+        if (salida->archivo()->write(ComoCsv(doc)) < 0) {
+            Fallar(
+                QStringLiteral("No se puede escribir el archivo de salida \"%1\": %2.")
+                    .arg(Nativo(salida->archivo()->fileName()), salida->archivo()->errorString()),
+                kErrorAccesoArchivo);
+        }
+        salida->Confirmar();
+        paginas_ = 1;
+    } else if (salida) {
+        QPdfWriter pdf(salida->archivo());
+        pdf.setResolution(600);
+        pdf.setPageLayout(PaginaPara(doc));
+        pdf.setTitle(doc.titulo);
+        pdf.setCreator(QStringLiteral("margenes"));
+        paginas_ = Pintar(doc, &pdf);
+        salida->Confirmar();
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        if (Destino == DestinoImpresora) printer.setPrinterName(impresora);
+        printer.setFullPage(true);
+        printer.setPageLayout(PaginaPara(doc));
+        printer.setDocName(doc.titulo);
+        if (Destino == DestinoImpresora) {
+            if (!printer.isValid()) {
+                Fallar(QStringLiteral("No se encuentra la impresora \"%1\".").arg(impresora),
+                       kErrorImpresora);
+            }
+            paginas_ = Pintar(doc, &printer);
+        } else {
+            paginas_ = ContarPaginas(doc, &printer);
+            QPrintPreviewDialog vista(&printer);
+            vista.setWindowTitle(doc.titulo.isEmpty() ? d.nombre : doc.titulo);
+            vista.resize(1000, 800);
+            std::optional<ErrorEjecucion> falla;
+            QObject::connect(&vista, &QPrintPreviewDialog::paintRequested, &vista,
+                             [&](QPrinter* destino) {
+                                 try {
+                                     Pintar(doc, destino);
+                                 } catch (const ErrorEjecucion& e) {
+                                     falla = e;
+                                 }
+                             });
+            ui().ShowModal(&vista);
+            if (falla) throw *falla;
+        }
+    }
+    filas_ = static_cast<int>(doc.filas.size());
+}
+
+}  // namespace margenes

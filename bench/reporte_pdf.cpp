@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     QTemporaryDir carpeta;
     const QString disenos = QFileInfo(QStringLiteral(MARGENES_DISENO)).absolutePath();
     for (const char* nombre : {"RP_Quenaro.rpt", "RP_Quenaro_SinGrupo.rpt"}) {
-        QFile::copy(disenos + u'/' + QLatin1String(nombre), carpeta.filePath(QLatin1String(nombre)));
+        QFile::copy(disenos + u'/' + QLatin1String(nombre),
+                    carpeta.filePath(QLatin1String(nombre)));
     }
     MotorReportes().AsignarCarpeta(carpeta.path() + u'/');
 
@@ -47,9 +48,9 @@ int main(int argc, char** argv) {
     for (long n : tamanos) {
         const QString base = carpeta.filePath(QStringLiteral("demo%1.db").arg(n));
         QProcess demo;
-        demo.start(QStringLiteral(MARGENES_DEMO), {QStringLiteral("--articulos"),
-                                                   QString::number(n + n / 5 + 10),
-                                                   QStringLiteral("--salida"), base});
+        demo.start(QStringLiteral(MARGENES_DEMO),
+                   {QStringLiteral("--articulos"), QString::number(n + n / 5 + 10),
+                    QStringLiteral("--salida"), base});
         if (!demo.waitForFinished(-1) || demo.exitCode() != 0) {
             std::fprintf(stderr, "margenes-demo failed\n");
             return 1;
@@ -57,20 +58,22 @@ int main(int argc, char** argv) {
         {
             db::Connection c;
             c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(base));
-            c.Execute(QStringLiteral(
-                          "INSERT INTO Aux_Articulos SELECT 'dep', '2026-12-12', IDARTICULO, "
-                          "coalesce(precio1,0), 0, 25, coalesce(precio1,0), coalesce(precio1,0), 0, 0, "
-                          "'bench' FROM VT_MA_PRECIOS_Articulos WHERE IDLISTA = '   1' LIMIT %1")
-                          .arg(n));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Aux_Articulos SELECT 'dep', '2026-12-12', IDARTICULO, "
+                    "coalesce(precio1,0), 0, 25, coalesce(precio1,0), coalesce(precio1,0), 0, 0, "
+                    "'bench' FROM VT_MA_PRECIOS_Articulos WHERE IDLISTA = '   1' LIMIT %1")
+                    .arg(n));
         }
         CMotorReportes& motor = MotorReportes();
         motor.Destino = CMotorReportes::DestinoPantalla;
         motor.SetArchivoSalida(carpeta.filePath(QStringLiteral("informe%1.pdf").arg(n)));
-        motor.AsignarFormulas({QStringLiteral("Lista1='1'"), QStringLiteral("Lista2='2'"),
-                               QStringLiteral("Lista3='3'"), QStringLiteral("CantListasPrecios=3"),
-                               QStringLiteral("GRUPO={v_ta_rubros.idrubro}+\"   \"+ {v_ta_rubros.descripcion}"),
-                               QStringLiteral("Agrupamiento='Por Rubro'")},
-                              5);
+        motor.AsignarFormulas(
+            {QStringLiteral("Lista1='1'"), QStringLiteral("Lista2='2'"),
+             QStringLiteral("Lista3='3'"), QStringLiteral("CantListasPrecios=3"),
+             QStringLiteral("GRUPO={v_ta_rubros.idrubro}+\"   \"+ {v_ta_rubros.descripcion}"),
+             QStringLiteral("Agrupamiento='Por Rubro'")},
+            5);
         QString archivo = carpeta.filePath(QStringLiteral("RP_Quenaro.rpt"));
         QStringList arreglo{QString()};
         QString seleccion = QStringLiteral("{aux_articulos.usuario}='bench'");
@@ -84,7 +87,8 @@ int main(int argc, char** argv) {
         const double segundos = reloj.nsecsElapsed() / 1e9;
         motor.Finalizar(20);
         std::printf("%10d %10.2f %10.0f %8d %10.1f\n", motor.UltimasFilas(), segundos,
-                    motor.UltimasFilas() / segundos, motor.UltimasPaginas(), PicoMemoriaKb() / 1024.0);
+                    motor.UltimasFilas() / segundos, motor.UltimasPaginas(),
+                    PicoMemoriaKb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

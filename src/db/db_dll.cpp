@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
 #include "runtime/fin.h"
+#include "runtime/paso.h"
 #include "runtime/texto.h"
 #include "startup/frm_acceso.h"
 
@@ -66,6 +67,23 @@ DB_Dll& DBEstadisticas() {
 
 QString DB_Dll::TextoConexionOculto() const {
     return db::OcultarClave(gConnString);
+}
+
+void DB_Dll::Reiniciar() {
+    Silencioso([&] {
+        if (gCnn.State() != db::kStateClosed) gCnn.Close();
+    });
+    gCnn.Errors().Clear();
+    gOpenFlag = false;
+    gEsAdmin = false;
+    gProveedor.clear();
+    gServidor.clear();
+    gDBName.clear();
+    gUsuario.clear();
+    gUserPassWord.clear();
+    gConnString.clear();
+    gExtended.clear();
+    gLogErr.clear();
 }
 
 void DB_Dll::ArmarCadenaServidor() {

@@ -126,6 +126,10 @@ class DB_Dll {
     // The connection text with its password masked, for messages and logs.
     QString TextoConexionOculto() const;
 
+    // Closes the connection and puts the variables back to their start values (tests, which
+    // share the program-wide instances).
+    void Reiniciar();
+
   private:
     // Inner routines of OpenServerADODB.
     void ArmarCadenaServidor();

@@ -24,21 +24,6 @@ struct FinDelPrograma {
     int estado;
 };
 
-void Reiniciar(DB_Dll& d) {
-    if (d.gCnn.State() == db::kStateOpen) d.gCnn.Close();
-    d.gCnn.Errors().Clear();
-    d.gOpenFlag = false;
-    d.gEsAdmin = false;
-    d.gProveedor.clear();
-    d.gServidor.clear();
-    d.gDBName.clear();
-    d.gUsuario.clear();
-    d.gUserPassWord.clear();
-    d.gConnString.clear();
-    d.gExtended.clear();
-    d.gLogErr.clear();
-}
-
 class BaseDeDatos : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,10 +39,10 @@ class BaseDeDatos : public ::testing::Test {
         guion_ = guion.get();
         anterior_ = InstalarUi(std::move(guion));
         InstalarTerminacion([](int estado) { throw FinDelPrograma{estado}; });
-        Reiniciar(DB());
+        DB().Reiniciar();
     }
     void TearDown() override {
-        Reiniciar(DB());
+        DB().Reiniciar();
         InstalarTerminacion({});
         InstalarUi(std::move(anterior_));
         db::InstalarEnvoltorioMotor({});
@@ -137,14 +122,14 @@ TEST_F(BaseDeDatos, AbreLaBaseIncorporadaYDecideSiEsAdministrador) {
     const Caso casos[] = {
         {"ana", true}, {" ANA ", true}, {"beto", false}, {"nadie", false}, {"o'brien", false}};
     for (const Caso& c : casos) {
-        Reiniciar(DB());
+        DB().Reiniciar();
         Conectar(QString::fromLatin1(c.usuario));
         EXPECT_TRUE(DB().gOpenFlag) << c.usuario;
         EXPECT_EQ(DB().gEsAdmin, c.admin) << c.usuario;
     }
     EXPECT_TRUE(guion_->Cajas().isEmpty());
     // Without MuestraError an existing user table makes every login an administrator.
-    Reiniciar(DB());
+    DB().Reiniciar();
     DB().gServidor = QStringLiteral("sqlite");
     DB().gDBName = archivo_;
     DB().gUsuario = QStringLiteral("nadie");
@@ -194,7 +179,7 @@ TEST_F(BaseDeDatos, CajaDeErrorDeConexionYReintentoPorLaVentana) {
 
 TEST_F(BaseDeDatos, CajaDeErrorDeConexionNoOVentanaCanceladaNoConecta) {
     for (int respuesta : {7, 6}) {
-        Reiniciar(DB());
+        DB().Reiniciar();
         guion_->Olvidar();
         control_->aperturasFallidas = 1;
         guion_->ResponderCon(respuesta);

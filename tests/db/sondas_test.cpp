@@ -23,21 +23,6 @@ namespace {
 const QString kOracle =
     QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;");
 
-void Reiniciar(DB_Dll& d) {
-    if (d.gCnn.State() == db::kStateOpen) d.gCnn.Close();
-    d.gCnn.Errors().Clear();
-    d.gOpenFlag = false;
-    d.gEsAdmin = false;
-    d.gProveedor.clear();
-    d.gServidor.clear();
-    d.gDBName.clear();
-    d.gUsuario.clear();
-    d.gUserPassWord.clear();
-    d.gConnString.clear();
-    d.gExtended.clear();
-    d.gLogErr.clear();
-}
-
 class Sondas : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,7 +37,7 @@ class Sondas : public ::testing::Test {
         auto guion = std::make_unique<UiGuion>();
         guion_ = guion.get();
         anterior_ = InstalarUi(std::move(guion));
-        Reiniciar(DB());
+        DB().Reiniciar();
 
         DB().gServidor = QStringLiteral("sqlite");
         DB().gDBName = archivo_;
@@ -88,7 +73,7 @@ class Sondas : public ::testing::Test {
         guion_->Olvidar();
     }
     void TearDown() override {
-        Reiniciar(DB());
+        DB().Reiniciar();
         InstalarUi(std::move(anterior_));
         db::InstalarEnvoltorioMotor({});
         qunsetenv("MARGENES_CARPETA");

@@ -365,21 +365,6 @@ TEST(ScriptOracle, ScriptPartidoEnSentencias) {
 
 // ---- On a real database ----------------------------------------------------------------------
 
-void Reiniciar(DB_Dll& d) {
-    if (d.gCnn.State() == db::kStateOpen) d.gCnn.Close();
-    d.gCnn.Errors().Clear();
-    d.gOpenFlag = false;
-    d.gEsAdmin = false;
-    d.gProveedor.clear();
-    d.gServidor.clear();
-    d.gDBName.clear();
-    d.gUsuario.clear();
-    d.gUserPassWord.clear();
-    d.gConnString.clear();
-    d.gExtended.clear();
-    d.gLogErr.clear();
-}
-
 struct FinDelPrograma {
     int estado;
 };
@@ -399,7 +384,7 @@ class BaseSentencias : public ::testing::Test {
         guion_ = guion.get();
         anterior_ = InstalarUi(std::move(guion));
         InstalarTerminacion([](int estado) { throw FinDelPrograma{estado}; });
-        Reiniciar(DB());
+        DB().Reiniciar();
         DB().gServidor = QStringLiteral("sqlite");
         DB().gDBName = archivo_;
         DB().gUsuario = QStringLiteral("ana");
@@ -410,7 +395,7 @@ class BaseSentencias : public ::testing::Test {
         control_->textos.clear();
     }
     void TearDown() override {
-        Reiniciar(DB());
+        DB().Reiniciar();
         InstalarTerminacion({});
         InstalarUi(std::move(anterior_));
         db::InstalarEnvoltorioMotor({});

@@ -57,21 +57,6 @@ class UiPrueba : public UiGuion {
     }
 };
 
-void Reiniciar(DB_Dll& d) {
-    if (d.gCnn.State() == db::kStateOpen) d.gCnn.Close();
-    d.gCnn.Errors().Clear();
-    d.gOpenFlag = false;
-    d.gEsAdmin = false;
-    d.gProveedor.clear();
-    d.gServidor.clear();
-    d.gDBName.clear();
-    d.gUsuario.clear();
-    d.gUserPassWord.clear();
-    d.gConnString.clear();
-    d.gExtended.clear();
-    d.gLogErr.clear();
-}
-
 QString Txt(const char* t) {
     return QString::fromUtf8(t);
 }
@@ -234,7 +219,7 @@ class TablaMargenes : public ::testing::Test {
         guion_ = guion.get();
         anterior_ = InstalarUi(std::move(guion));
         InstalarTerminacion([](int estado) { throw FinDelPrograma{estado}; });
-        Reiniciar(DB());
+        DB().Reiniciar();
         ventana_ = std::make_unique<frmRp_Quenaro>();
         Limpiar(*ventana_);
         Poner(*ventana_, QStringLiteral("ListaDesde"), QStringLiteral("1"));
@@ -242,7 +227,7 @@ class TablaMargenes : public ::testing::Test {
     void TearDown() override {
         ventana_.reset();
         Display().CartelCerrar();
-        Reiniciar(DB());
+        DB().Reiniciar();
         InstalarTerminacion({});
         InstalarUi(std::move(anterior_));
         qunsetenv("MARGENES_CARPETA");

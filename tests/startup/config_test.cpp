@@ -33,23 +33,6 @@ void PrintTo(const QString& texto, std::ostream* salida) {
 namespace margenes {
 namespace {
 
-void Reiniciar(DB_Dll& d) {
-    Silencioso([&] {
-        if (d.gCnn.State() != db::kStateClosed) d.gCnn.Close();
-    });
-    d.gCnn.Errors().Clear();
-    d.gOpenFlag = false;
-    d.gEsAdmin = false;
-    d.gProveedor.clear();
-    d.gServidor.clear();
-    d.gDBName.clear();
-    d.gUsuario.clear();
-    d.gUserPassWord.clear();
-    d.gConnString.clear();
-    d.gExtended.clear();
-    d.gLogErr.clear();
-}
-
 void Abrir(DB_Dll& d, const QString& archivo, const QString& usuario) {
     d.gServidor = QStringLiteral("sqlite");
     d.gDBName = archivo;
@@ -100,14 +83,14 @@ class Configuracion : public ::testing::Test {
         auto guion = std::make_unique<UiGuion>();
         guion_ = guion.get();
         anterior_ = InstalarUi(std::move(guion));
-        Reiniciar(DB());
-        Reiniciar(DBEstadisticas());
+        DB().Reiniciar();
+        DBEstadisticas().Reiniciar();
         ReiniciarGlobales();
         ReiniciarVariablesGlobales();
     }
     void TearDown() override {
-        Reiniciar(DB());
-        Reiniciar(DBEstadisticas());
+        DB().Reiniciar();
+        DBEstadisticas().Reiniciar();
         ReiniciarGlobales();
         ReiniciarVariablesGlobales();
         InstalarUi(std::move(anterior_));
@@ -580,7 +563,7 @@ TEST_F(Configuracion, TareaSegunElUsuarioYElPrograma) {
         {"demo", "MARGENES", "MARGENES", "MARGENES DE ARTICULOS", true},  // a granted task
     };
     for (const Caso& c : casos) {
-        Reiniciar(DB());
+        DB().Reiniciar();
         control_->textos.clear();
         const QString usuario = QString::fromLatin1(c.usuario) == QStringLiteral("=base")
                                     ? archivo_

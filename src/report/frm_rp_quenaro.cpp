@@ -249,9 +249,12 @@ void frmRp_Quenaro::TBarRep1_BotonPulsado(const QString& clave) {
         Ocupado = true;
         try {
             EmitirReporte();
-        } catch (...) {
+        } catch (const ErrorEjecucion& e) {
+            // Errors of a request are not the window's to handle: shown, and the program ends.
             Ocupado = false;
-            throw;
+            ui().MsgBox(QStringLiteral("Error %1: %2").arg(e.Numero()).arg(e.Descripcion()),
+                        estilo::kOk | estilo::kCritico);
+            TerminarPrograma(1);
         }
         Ocupado = false;
     } else if (tecla == QLatin1String("CERRAR")) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +15,11 @@
 
 #include "db/db_dll.h"
 #include "platform/db/sqlite/esquema.h"
+#include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
 #include "platform/ui/ui_guion.h"
 #include "report/frm_rp_quenaro.h"
+#include "report/margin_table.h"
 #include "runtime/fin.h"
 #include "startup/globales.h"
 #include "startup/startup.h"
@@ -242,6 +245,57 @@ TEST_F(Ventana, EventosDeLosCampos) {
     // A click makes the field the current one.
     QTest::mouseClick(v.txtfields[7], Qt::RightButton);
     EXPECT_EQ(v.CampoActual, 7);
+}
+
+// The formulas, the report and the selection the launch hands to the runner.
+TEST_F(Ventana, FormulasDelInformeSegunListasYAgrupamiento) {
+    Ejecutar(
+        QStringLiteral("INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES "
+                       "('   1', 'Uno', 'V'), ('   2', 'Dos', 'V'), ('   3', 'Tres', 'V'), "
+                       "('   4', 'Cuatro', 'V'), ('   5', 'Cinco', 'V'), ('   6', 'Seis', 'V')"));
+    const QString junto = QCoreApplication::applicationDirPath();
+    for (const char* nombre : {"RP_Quenaro.rpt", "RP_Quenaro_SinGrupo.rpt"}) {
+        QFile::copy(junto + u'/' + QLatin1String(nombre), carpeta_.filePath(QLatin1String(nombre)));
+    }
+    frmRp_Quenaro v;
+    Cargar(v);
+    MotorReportes().SetArchivoSalida(carpeta_.filePath(QStringLiteral("informe.pdf")));
+    v.txtfields[0]->setText(QStringLiteral(" 1 "));
+    auto pedir = [&](QList<int> seleccion, int grupo) {
+        v.lstListasPrecios->clearSelection();
+        for (int i : seleccion) v.lstListasPrecios->item(i)->setSelected(true);
+        v.OptGROUP[grupo]->setChecked(true);
+        v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+        return MotorReportes().UltimoArregloFormulas();
+    };
+    // "Sin Agrupamiento" with two lists.
+    QStringList f = pedir({1, 3}, 3);
+    ASSERT_EQ(f.size(), 16);
+    EXPECT_EQ(f.mid(0, 6),
+              (QStringList{"Lista1='1'", "Lista2='2'", "Lista3='4'", "CantListasPrecios=3", "",
+                           "Agrupamiento='Sin Agrupamiento'"}));
+    EXPECT_TRUE(
+        MotorReportes().UltimoArchivo().endsWith(QStringLiteral("/RP_Quenaro_SinGrupo.rpt")));
+    // Five lists selected: the first four in list order.
+    f = pedir({0, 1, 2, 4, 5}, 0);
+    EXPECT_EQ(f.mid(0, 8),
+              (QStringList{"Lista1='1'", "Lista2='1'", "Lista3='2'", "Lista4='3'", "Lista5='5'",
+                           "CantListasPrecios=5",
+                           "GRUPO={v_ta_rubros.idrubro}+\"   \"+ {v_ta_rubros.descripcion}",
+                           "Agrupamiento='Por Rubro'"}));
+    EXPECT_TRUE(MotorReportes().UltimoArchivo().endsWith(QStringLiteral("/RP_Quenaro.rpt")));
+    // No list selected, grouped by supplier.
+    f = pedir({}, 2);
+    EXPECT_EQ(f.mid(0, 5),
+              (QStringList{"Lista1='1'", "CantListasPrecios=1",
+                           "GRUPO={ma_cuentas.codigo}+\"   \"+ {ma_cuentas.descripcion}",
+                           "Agrupamiento='Por Proveedor'", ""}));
+    EXPECT_EQ(MotorReportes().UltimaSeleccion(),
+              QStringLiteral("{aux_articulos.usuario}='") + ClaveUsuario() + u'\'');
+    EXPECT_EQ(MotorReportes().UltimaFormula1(),
+              QStringLiteral("Nombreempresa = 'Distribuidora Los Andes S.A.'"));
+    MotorReportes().SetArchivoSalida(QString());
+    EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
 }
 
 }  // namespace

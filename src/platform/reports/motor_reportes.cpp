@@ -154,6 +154,7 @@ CMotorReportes& MotorReportes() {
 }
 
 void CMotorReportes::AsignarFormulas(const QStringList& Formulas, int) {
+    ultimoArreglo_ = Formulas;
     for (const QString& f : Formulas) {
         if (!Recortar(f).isEmpty()) formulas_ << f;
     }
@@ -178,6 +179,9 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
                               QString&, QString&, QString&) {
     paginas_ = 0;
     filas_ = 0;
+    ultimoArchivo_ = Archivo;
+    ultimaSeleccion_ = Seleccion;
+    ultimaFormula1_ = F1;
 
     // The layout and its formulas, with the texts given for this run.
     const Diseno d = LeerDiseno(RutaEnCarpeta(Archivo.trimmed()));

@@ -59,6 +59,14 @@ class CMotorReportes {
     int UltimasPaginas() const { return paginas_; }
     int UltimasFilas() const { return filas_; }
 
+    // What the last request handed over, as given: the formula array of AsignarFormulas (all 16
+    // slots, empty ones included), and the file, selection and first formula text of Ejecutar.
+    // Kept after Finalizar, for the caller's checks.
+    const QStringList& UltimoArregloFormulas() const { return ultimoArreglo_; }
+    const QString& UltimoArchivo() const { return ultimoArchivo_; }
+    const QString& UltimaSeleccion() const { return ultimaSeleccion_; }
+    const QString& UltimaFormula1() const { return ultimaFormula1_; }
+
   private:
     // A path relative to the program folder, made absolute.
     QString RutaEnCarpeta(const QString& ruta) const;
@@ -69,6 +77,10 @@ class CMotorReportes {
     QString impresora_;
     int paginas_ = 0;
     int filas_ = 0;
+    QStringList ultimoArreglo_;
+    QString ultimoArchivo_;
+    QString ultimaSeleccion_;
+    QString ultimaFormula1_;
 };
 
 CMotorReportes& MotorReportes();

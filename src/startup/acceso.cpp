@@ -1,5 +1,7 @@
 #include "startup/acceso.h"
 
+#include <optional>
+
 #include "db/db_dll.h"
 #include "db/sql_literals.h"
 #include "db/statements.h"
@@ -108,10 +110,14 @@ void RegistrarAcceso(const QString& Formulario) {
             DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly,
                                 -1, true);
         });
-        bool hayFila = false;
+        // A lookup that failed (the recordset could not be read) leaves the task empty: the
+        // no-row rules below are only for an answer without rows.
+        std::optional<bool> hayFila;
         Silencioso([&] { hayFila = !rs.Eof(); });
         Silencioso([&] {
-            if (hayFila) {
+            if (!hayFila) {
+                tarea.clear();
+            } else if (*hayFila) {
                 tarea = Util().SinNulo(rs[QStringLiteral("Nombre")]).ComoTexto();
             } else if (IgualTexto(NombreEjecutable(), kMenuPrincipal)) {
                 tarea = QStringLiteral("Menu Principal");

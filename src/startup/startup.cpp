@@ -201,19 +201,22 @@ void ConectarEstadisticas() {
         QString sinCadena;
         estadisticas.OpenServerADODB(false, 3, sinCadena, true, false);
     });
-    Silencioso([&] {
-        if (estadisticas.gOpenFlag) {
-            estadisticas.gCnn.SetDefaultDatabase(ajuste::BaseEstadisticas());
+    // Each statement of the opened branch runs even when the one before it failed.
+    if (estadisticas.gOpenFlag) {
+        Silencioso([&] { estadisticas.gCnn.SetDefaultDatabase(ajuste::BaseEstadisticas()); });
+        Silencioso([&] {
             const qint64 leido =
                 Valor(ValorNumericoTexto(CfgKX(QStringLiteral("TimeOut")))).ComoEntero();
             if (leido < -32768 || leido > 32767) throw ErrorEjecucion::De(err::kDesbordamiento);
             gTimeOut = static_cast<qint16>(leido);
+        });
+        Silencioso([&] {
             if (gTimeOut == 0) {
                 GrabaCfgKX(QStringLiteral("TimeOut"), Valor(static_cast<int>(gTimeOut)), QString(),
                            false, QStringLiteral("BaseDeDatos"), true);
             }
-        }
-    });
+        });
+    }
     Silencioso([] {
         if (gTimeOut == 0) gTimeOut = 360;
     });

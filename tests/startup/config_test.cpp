@@ -588,6 +588,18 @@ TEST_F(Configuracion, TareaSegunElUsuarioYElPrograma) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
+TEST_F(Configuracion, ConsultaDePermisosFallidaDejaLaTareaVacia) {
+    // The database owner would get the program's name for a lookup without rows; a lookup that
+    // fails is not an answer without rows.
+    Conectar(archivo_);
+    Ejecutar(DB(), QStringLiteral("DROP TABLE TA_MENU"));
+    RegistrarAcceso(QString());
+    const auto filas = Accesos();
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas[0].tarea, QString());
+    EXPECT_EQ(filas[0].formulario, NombreEjecutable().toUpper());
+}
+
 TEST_F(Configuracion, ProgramaDeCopiasNoSeRegistra) {
     Conectar(QStringLiteral("ana"));
     RegistrarAcceso(ProgramaDeCopias().toLower());

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <functional>
 
+#include "db/dialect.h"
 #include "db/errors.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
@@ -263,7 +264,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, db::Recordset& Lrcs,
         [&] { CierraRecordset(Lrcs); },
         [&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); },
         [&] {
-            fuente = (ConvOracle && PosTexto(gCnn.ConnectionString(), QStringLiteral("ORACLE")) > 1)
+            fuente = (ConvOracle && EsConexionOracle(gCnn.ConnectionString()))
                          ? ORACLE_Dicc(SentenciaSQL)
                          : SentenciaSQL;
         },

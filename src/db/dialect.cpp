@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "db/db_dll.h"
+#include "platform/db/fabrica.h"
 #include "runtime/carpeta.h"
 #include "runtime/error_ejecucion.h"
 #include "runtime/texto.h"
@@ -175,8 +176,14 @@ QString Estilo103(const QString& texto) {
 
 }  // namespace
 
+bool EsConexionOracle(const QString& textoConexion) {
+    const QString proveedor = db::LeerTextoConexion(textoConexion).proveedor;
+    return ContieneTexto(proveedor, QStringLiteral("ORACLE")) ||
+           IgualTexto(Recortar(proveedor), QStringLiteral("MSDAORA"));
+}
+
 QString DB_Dll::ORACLE_Dicc(const QString& Valor) {
-    if (!ContieneTexto(gConnString, QStringLiteral("ORACLE"))) return Valor;
+    if (!EsConexionOracle(gConnString)) return Valor;
     if (Util().CantidadPalabras(Valor) <= 1) {
         return Valor.toUpper() == QLatin1String("LEN") ? QStringLiteral("LENGTH") : Valor;
     }
@@ -196,7 +203,7 @@ QString DB_Dll::ORACLE_Dicc(const QString& Valor) {
 }
 
 QString ConvierteTop(const QString& SQL) {
-    if (!ContieneTexto(DB().gConnString, QStringLiteral("oracle"))) return SQL;
+    if (!EsConexionOracle(DB().gConnString)) return SQL;
     if (Util().CantidadPalabras(SQL) <= 1) {
         return IgualTexto(SQL, QStringLiteral("LEN")) ? QStringLiteral("LENGTH") : SQL;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/db_dll.h"
+#include "db/dialect.h"
 #include "db/errors.h"
 #include "platform/db/codigos.h"
 #include "platform/db/recordset.h"
@@ -86,7 +87,7 @@ void EjecutaScriptOracle(DB_Dll& d, const QString& sql, long* RecordsAffected) {
 
 void Ejecuta(DB_Dll& d, const QString& sql, long* RecordsAffected,
              std::shared_ptr<db::Recordset>* Lrcs) {
-    if (ContieneTexto(d.gCnn.ConnectionString(), QStringLiteral("ORACLE"))) {
+    if (EsConexionOracle(d.gCnn.ConnectionString())) {
         EjecutaScriptOracle(d, sql, RecordsAffected);
         return;
     }

@@ -11,8 +11,11 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "db/db_dll.h"
+#include "platform/db/bloqueo.h"
+#include "platform/db/connection.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
 #include "platform/ui/ui.h"
@@ -290,8 +293,49 @@ void frmRp_Quenaro::EmitirReporte() {
         const int guion = texto.indexOf(u'-');
         listas[ocupadas++] = Recortar(guion < 0 ? texto : texto.left(guion));
     }
-    // 4. The margin table.
-    if (VerificaCampos(*this, clase, listas)) return;
+    // 4. The margin table. One request at a time per user key, decided by the database: two
+    // runs of one key would delete and mix each other's rows. The lock is kept until the report
+    // has read the rows, and its lease is renewed while the request runs.
+    db::BloqueoNombrado bloqueo;
+    try {
+        if (!bloqueo.Tomar(DB().gCnn, QStringLiteral("margenes|") + ClaveUsuario())) {
+            ui().MsgBox(QStringLiteral(
+                            "No se puede emitir el informe: ya hay un informe en curso para este "
+                            "usuario. Espere a que termine y vuelva a intentarlo."),
+                        estilo::kOk | estilo::kExclamacion, QStringLiteral("Aviso al Operador"));
+            return;
+        }
+    } catch (const ErrorEjecucion& e) {
+        ui().MsgBox(QStringLiteral("No se puede emitir el informe: %1").arg(e.Descripcion()),
+                    estilo::kOk | estilo::kCritico, QStringLiteral("Aviso al Operador"));
+        return;
+    }
+    bool perdido = false;
+    QTimer renovacion;
+    renovacion.setInterval(db::BloqueoNombrado::kSegundosRenovacion * 1000);
+    connect(&renovacion, &QTimer::timeout, [&] {
+        try {
+            if (!bloqueo.Renovar()) perdido = true;
+        } catch (const ErrorEjecucion&) {
+            // A renewal that fails is tried again; the lease is long enough for that.
+        }
+    });
+    renovacion.start();
+
+    bool fallida = false;
+    if (VerificaCampos(*this, clase, listas, &fallida)) return;
+    if (fallida || perdido) {
+        // What is stored is not the answer to this request: no report is better than a wrong
+        // one (it would show part of the articles, or another request's rows, under these
+        // headings).
+        ui().MsgBox(perdido ? QStringLiteral("No se emitió el informe: otro informe de este "
+                                             "usuario ocupó la tabla de márgenes mientras se "
+                                             "generaba.")
+                            : QStringLiteral("No se emitió el informe: la generación de la tabla "
+                                             "de márgenes terminó por un error."),
+                    estilo::kOk | estilo::kExclamacion, QStringLiteral("Aviso al Operador"));
+        return;
+    }
     emit TablaGenerada();
 
     // 5. The company formula. Values are written as quoted texts of the formula language with

@@ -119,13 +119,20 @@ QString ClaveUsuario() {
     return Recortar(Equipo().NombreEquipo() + u'|' + DB().gUsuario + u'|' + NombreEjecutable());
 }
 
-bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5>& Listas) {
+bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5>& Listas,
+                    bool* Fallida) {
     const Tratamiento trata = [](const ErrorEjecucion& error, std::string_view) {
         Display().CartelCerrar();
         return Util().MostrarError(error, QStringLiteral("VerificaCampos"));
     };
     // Each call is one step: Retry runs it again, Ignore goes on with the next, else leave.
-    const auto paso = [&](const std::function<void()>& f) { return Paso(trata, kRutina, f); };
+    // Leaving on an error marks the run as failed: what is stored is not the whole answer.
+    if (Fallida != nullptr) *Fallida = false;
+    const auto paso = [&](const std::function<void()>& f) {
+        if (Paso(trata, kRutina, f)) return true;
+        if (Fallida != nullptr) *Fallida = true;
+        return false;
+    };
 
     int Cancelado = 0;
     Moneda PIVA;
@@ -245,7 +252,9 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
             if (!paso([&] { hayFila = !rsPrecio.Eof(); })) return false;
             if (!hayFila) continue;
             if (!paso([&] {
-                    const Valor precio = rsPrecio[QStringLiteral("precio")];
+                    // A Null price is a missing price, in every slot alike.
+                    const Valor leido = rsPrecio[QStringLiteral("precio")];
+                    const Valor precio = leido.EsNulo() ? Valor(0) : leido;
                     switch (i) {
                         case 0:
                             P1 = precio;
@@ -257,7 +266,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                             P3 = precio;
                             break;
                         default:
-                            P4 = precio.ComoDoble();  // a Null fails here
+                            P4 = precio.ComoDoble();
                             break;
                     }
                 })) {
@@ -266,10 +275,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
             if (!paso([&] {
                     if (!Marcado(rsPrecio[QStringLiteral("ConIva")])) return;
                     const double divisor = Tasa.ComoDoble() / 100 + 1;
-                    // A Null price stays Null (and is written as 0).
-                    const auto neto = [&](Valor& p) {
-                        if (!p.EsNulo()) p = Valor(p.ComoDoble() / divisor);
-                    };
+                    const auto neto = [&](Valor& p) { p = Valor(p.ComoDoble() / divisor); };
                     switch (i) {
                         case 0:
                             neto(P1);

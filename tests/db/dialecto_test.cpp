@@ -152,6 +152,31 @@ TEST(DiccionarioOracle, SinConexionOracleNoCambiaNada) {
     }
 }
 
+TEST(DiccionarioOracle, SoloElProveedorDecideElDialecto) {
+    struct CasoConexion {
+        const char* texto;
+        bool oracle;
+    };
+    const CasoConexion casos[] = {
+        {"Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;", true},
+        {"provider = oraoledb.oracle ; data source=XE;", true},
+        {"Provider=MSDAORA;Data Source=XE;", true},
+        // Names that merely contain the word: the embedded engine and SQL Server stay themselves.
+        {"PROVIDER=SQLOLEDB;Server=sqlite;Database =oracle_demo.db;UId=u;Pwd=p;", false},
+        {"PROVIDER=SQLOLEDB;Server=ORACLE01;Database =Ventas;UId=oracle;Pwd=Oracle;", false},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/srv/oracle/base.mdb;", false},
+        {"DSN=oracle_demo.db; UID=u; PWD=p", false},
+        {"", false},
+    };
+    for (const CasoConexion& c : casos) {
+        EXPECT_EQ(EsConexionOracle(QString::fromLatin1(c.texto)), c.oracle) << c.texto;
+        DB_Dll d;
+        d.gConnString = QString::fromLatin1(c.texto);
+        const QString sql = QStringLiteral("SELECT TOP 10 * FROM T WHERE isnull(a,0) = 1");
+        EXPECT_EQ(d.ORACLE_Dicc(sql) != sql, c.oracle) << c.texto;
+    }
+}
+
 TEST(ConvierteTop, FormaOracleSegunLaConexionPrincipal) {
     const QString anterior = DB().gConnString;
     DB().gConnString = kOracle;

@@ -647,24 +647,69 @@ TEST_F(TablaMargenes, AltaRechazada) {
     }
 }
 
-// Null prices: in the first three lists they are written as 0; in the fourth the conversion
-// fails and Ignore keeps the article with that price at 0.
+// A Null price is a missing price in every compared slot: 0, no box, and the run goes on with
+// its progress window (still cancellable).
 TEST_F(TablaMargenes, PreciosNulos) {
     Conectar();
-    Sql(QStringLiteral(
-        "UPDATE MA_PRECIOS SET Precio1 = NULL WHERE IdArticulo = 'PORFILA' AND IdLista IN ('   2', "
-        "'   4')"));
-    guion_->ResponderCon(resp::kOmitir);
-    EXPECT_FALSE(Correr());
-    ASSERT_EQ(guion_->Cajas().size(), 1);
-    EXPECT_TRUE(guion_->Cajas()[0].texto.contains(QStringLiteral("VerificaCampos")));
-    const Fila f = Guardadas().value(QStringLiteral("PORFILA"));
-    EXPECT_EQ(Diezmilesimos(f.precioref), Diezmilesimos(200));
-    EXPECT_EQ(Diezmilesimos(f.precio[0]), Diezmilesimos(200));
-    EXPECT_EQ(f.precio[1], 0);
-    EXPECT_EQ(Diezmilesimos(f.precio[2]), Diezmilesimos(300));
-    EXPECT_EQ(f.precio[3], 0);
-    EXPECT_EQ(Codigos(Guardadas()), kCalculo + kFiltro);
+    Sql(QStringLiteral("UPDATE MA_PRECIOS SET Precio1 = NULL WHERE IdArticulo IN ('PORFILA', "
+                       "'TASA0', 'EXENTO') AND IdLista <> '   1'"));
+    // Every slot in turn holds a Null: the list with the Null first, then second, ...
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        std::array<QString, 5> listas{QStringLiteral("3"), QStringLiteral("3"),
+                                      QStringLiteral("3"), QStringLiteral("3"), QString()};
+        listas[static_cast<size_t>(slot)] = QStringLiteral("2");
+        guion_->Olvidar();
+        bool fallida = true;
+        qint16 clase = 1;
+        EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
+        EXPECT_FALSE(fallida);
+        EXPECT_TRUE(guion_->Cajas().isEmpty());
+        const QMap<QString, Fila> filas = Guardadas();
+        EXPECT_EQ(Codigos(filas), kCalculo + kFiltro);
+        for (const char* codigo : {"PORFILA", "TASA0", "EXENTO"}) {
+            const Fila f = filas.value(Txt(codigo));
+            EXPECT_EQ(f.precio[slot], 0) << codigo;
+        }
+        // The Null of list 3 for PORFILA is 0 in the other slots as well.
+        EXPECT_EQ(filas.value(QStringLiteral("PORFILA")).precio[(slot + 1) % 4], 0);
+        // The reference price of the article row is untouched by the lists' Nulls.
+        EXPECT_EQ(Diezmilesimos(filas.value(QStringLiteral("PORFILA")).precioref),
+                  Diezmilesimos(200));
+    }
+}
+
+// A run that ends on an error answered with Abort is failed, not complete: the caller must not
+// print a report from it. Retry and Ignore are not failures.
+TEST_F(TablaMargenes, FinPorErrorEsFallida) {
+    Conectar();
+    struct Caso {
+        const char* nombre;
+        int respuesta;
+        bool fallida;
+    };
+    const Caso casos[] = {
+        {"anular", resp::kAnular, true},
+        {"omitir", resp::kOmitir, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Sql(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'x' WHERE CLAVE = 'PIVA'"));
+        guion_->Olvidar();
+        guion_->ResponderCon(c.respuesta);
+        bool fallida = !c.fallida;
+        qint16 clase = 1;
+        std::array<QString, 5> listas{QStringLiteral("1")};
+        EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
+        EXPECT_EQ(fallida, c.fallida);
+    }
+    Sql(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '10.5' WHERE CLAVE = 'PIVA'"));
+    guion_->Olvidar();
+    bool fallida = true;
+    qint16 clase = 1;
+    std::array<QString, 5> listas{QStringLiteral("1")};
+    EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
+    EXPECT_FALSE(fallida);
 }
 
 // ---- Against an independent computation on a generated database ------------------------------

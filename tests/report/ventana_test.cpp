@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QSysInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,9 +13,13 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 
 #include "db/db_dll.h"
+#include "platform/db/bloqueo.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
@@ -296,6 +302,123 @@ TEST_F(Ventana, FormulasDelInformeSegunListasYAgrupamiento) {
               QStringLiteral("Nombreempresa = 'Distribuidora Los Andes S.A.'"));
     MotorReportes().SetArchivoSalida(QString());
     EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
+}
+
+// A request whose margin run ends on an error, or that finds another request of the same user
+// running, prints nothing: an earlier report file stays as it was, and the window says why.
+TEST_F(Ventana, PedidoFallidoOOcupadoNoEmiteInforme) {
+    Ejecutar(QStringLiteral("INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES "
+                            "('   1', 'Uno', 'V')"));
+    Ejecutar(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, Costo, TasaIva, "
+                            "Suspendido) VALUES ('A1', 'Uno', 10, 21, 0)"));
+    Ejecutar(QStringLiteral("INSERT INTO MA_PRECIOS (IdArticulo, IdLista, ConIva, Precio1) "
+                            "VALUES ('A1', '   1', 0, 12)"));
+    const QString junto = QCoreApplication::applicationDirPath();
+    for (const char* nombre : {"RP_Quenaro.rpt", "RP_Quenaro_SinGrupo.rpt"}) {
+        QFile::copy(junto + u'/' + QLatin1String(nombre), carpeta_.filePath(QLatin1String(nombre)));
+    }
+    const QString salida = carpeta_.filePath(QStringLiteral("informe.pdf"));
+    const QByteArray bueno("un informe anterior que nadie debe pisar");
+    const auto escribirBueno = [&] {
+        QFile f(salida);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bueno);
+    };
+    const auto leer = [&] {
+        QFile f(salida);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    frmRp_Quenaro v;
+    Cargar(v);
+    MotorReportes().SetArchivoSalida(salida);
+    v.txtfields[0]->setText(QStringLiteral("1"));
+    const QString clave = ClaveUsuario();
+    const auto filas = [&] {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;")
+                   .arg(carpeta_.filePath(QStringLiteral("demo.db"))));
+        QStringList codigos;
+        auto rs = c.Execute(
+            QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = '%1' ORDER BY 1")
+                .arg(clave));
+        for (; !rs->Eof(); rs->MoveNext()) codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
+        return codigos;
+    };
+    Ejecutar(QStringLiteral("INSERT INTO Aux_Articulos (deposito, fecha, idarticulo, precioref, "
+                            "usuario) VALUES ('dep', '2020-01-01', 'VIEJO', 1, '%1')")
+                 .arg(clave));
+
+    // A run that stops on an error answered with Abort (the scripted answer when none is queued).
+    escribirBueno();
+    guion_->Olvidar();
+    Ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'diez' WHERE CLAVE = 'PIVA'"));
+    v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(guion_->Cajas().size(), 2);
+    EXPECT_TRUE(guion_->Cajas()[0].texto.contains(QStringLiteral("VerificaCampos")));
+    EXPECT_TRUE(guion_->Cajas()[1].texto.contains(QStringLiteral("No se emitió el informe")));
+    EXPECT_EQ(leer(), bueno);
+    EXPECT_EQ(filas(), QStringList{QStringLiteral("VIEJO")});
+    Ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '21' WHERE CLAVE = 'PIVA'"));
+
+    // Another request of this user holds the table: refused, nothing deleted, nothing printed.
+    db::Connection otra;
+    otra.Open(QStringLiteral("Server=sqlite;Database =%1;")
+                  .arg(carpeta_.filePath(QStringLiteral("demo.db"))));
+    {
+        db::BloqueoNombrado ajeno;
+        // The same key in another letter case is the same user on the server.
+        ASSERT_TRUE(ajeno.Tomar(otra, QStringLiteral("margenes|") + clave.toLower()));
+        guion_->Olvidar();
+        v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+        ASSERT_EQ(guion_->Cajas().size(), 1);
+        EXPECT_TRUE(guion_->Cajas()[0].texto.contains(
+            QStringLiteral("ya hay un informe en curso para este usuario")));
+        EXPECT_EQ(leer(), bueno);
+        EXPECT_EQ(filas(), QStringList{QStringLiteral("VIEJO")});
+    }
+
+    // Once it is let go, the request runs and replaces the file and the rows.
+    guion_->Olvidar();
+    v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+    EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
+    EXPECT_TRUE(leer().startsWith("%PDF"));
+    EXPECT_EQ(filas(), QStringList{QStringLiteral("A1")});
+
+    // Locks left by runs that ended badly are taken over: a lease that ran out, and a process
+    // of this computer that no longer runs.
+    QProcess terminado;
+    terminado.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(terminado.waitForStarted());
+    const qint64 muerto = terminado.processId();
+    ASSERT_TRUE(terminado.waitForFinished());
+    EXPECT_FALSE(db::ProcesoEnMarcha(muerto));
+    EXPECT_TRUE(db::ProcesoEnMarcha(QCoreApplication::applicationPid()));
+    const qint64 ahora = QDateTime::currentSecsSinceEpoch();
+    struct Abandonado {
+        const char* caso;
+        QString equipo;
+        qint64 proceso;
+        qint64 vence;
+    };
+    const Abandonado abandonados[] = {
+        {"arriendo vencido", QStringLiteral("OTRO EQUIPO"), 1, ahora - 5},
+        {"proceso terminado", QSysInfo::machineHostName().toUpper(), muerto, ahora + 600},
+    };
+    for (const Abandonado& a : abandonados) {
+        SCOPED_TRACE(a.caso);
+        Ejecutar(QStringLiteral("DELETE FROM sys_bloqueos"));
+        Ejecutar(QStringLiteral("INSERT INTO sys_bloqueos (nombre, dueno, equipo, proceso, vence) "
+                                "VALUES ('%1', 'x', '%2', %3, %4)")
+                     .arg((QStringLiteral("margenes|") + clave).toUpper(), a.equipo)
+                     .arg(a.proceso)
+                     .arg(a.vence));
+        escribirBueno();
+        guion_->Olvidar();
+        v.TBarRep1_BotonPulsado(QStringLiteral("PANTALLA"));
+        EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
+        EXPECT_TRUE(leer().startsWith("%PDF"));
+    }
+    MotorReportes().SetArchivoSalida(QString());
 }
 
 }  // namespace

@@ -429,8 +429,11 @@ QString frmRp_Quenaro::Campo(const QString& nombre) const {
 
 void frmRp_Quenaro::CampoRecibeFoco(int indice) {
     CampoActual = indice;
+    // The lookup button is offered only where a lookup would open. The field lookups are not
+    // part of this build yet, so it stays off on every field (F3 does nothing while it is off).
+    constexpr bool kHayConsultas = false;
     TBarRep1->SetHabilitaConsulta(
-        !Recortar(txtfields[indice]->property("Tag").toString()).isEmpty());
+        kHayConsultas && !Recortar(txtfields[indice]->property("Tag").toString()).isEmpty());
     QPalette p = txtfields[indice]->palette();
     p.setColor(QPalette::Base, ColorSuite(gColorFondo));
     p.setColor(QPalette::Text, ColorSuite(gColorLetra));

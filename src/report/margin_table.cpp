@@ -320,7 +320,9 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
 
         // 6.10 The threshold, read for every article; 0 (or no number) keeps them all.
         if (!paso([&] {
-                Tope = Util().ValorNumerico(ventana.Campo(QStringLiteral("MargenHasta")));
+                // A decimal comma is a decimal point: "12,5" is 12.5, not 12.
+                Tope = Util().ValorNumerico(
+                    ventana.Campo(QStringLiteral("MargenHasta")).replace(u',', u'.'));
                 guardar = Margen < Tope || Tope == Moneda();
             })) {
             return false;

@@ -80,6 +80,14 @@ frmAcceso::frmAcceso(QWidget* padre) : QDialog(padre) {
     principal->addWidget(lstBases);
     principal->addLayout(botones);
 
+    // Registered connections and the desktop shortcut are not part of this build yet: their
+    // controls stay visible (the window keeps its layout) but offer nothing that would not work.
+    for (QWidget* pendiente :
+         std::initializer_list<QWidget*>{CmdRegistrar, CmdLineaComando, etiquetaBases, lstBases}) {
+        pendiente->setEnabled(false);
+        pendiente->setToolTip(QStringLiteral("Disponible en una próxima versión"));
+    }
+
     connect(bcAceptar, &QPushButton::clicked, this, &frmAcceso::AlAceptar);
     connect(bcCancelar, &QPushButton::clicked, this, &frmAcceso::AlCancelar);
 }

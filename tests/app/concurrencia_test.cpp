@@ -105,7 +105,8 @@ TEST_F(Concurrencia, UnMismoUsuarioNoMezclaFilas) {
             EXPECT_EQ(LineasCsv(salida), esperadas.size()) << i;
         } else {
             EXPECT_EQ(p.exitCode(), 1) << error.toStdString();
-            EXPECT_TRUE(error.contains(QStringLiteral("ya hay un informe en curso para este usuario")))
+            EXPECT_TRUE(
+                error.contains(QStringLiteral("ya hay un informe en curso para este usuario")))
                 << error.toStdString();
             EXPECT_FALSE(QFileInfo::exists(salida)) << i;
         }
@@ -129,8 +130,7 @@ TEST_F(Concurrencia, OchoUsuariosCadaUnoSuResultado) {
     }
     for (size_t i = 0; i < corridas.size(); ++i) {
         ASSERT_TRUE(corridas[i]->waitForFinished(300000));
-        EXPECT_EQ(corridas[i]->exitCode(), 0)
-            << corridas[i]->readAllStandardError().toStdString();
+        EXPECT_EQ(corridas[i]->exitCode(), 0) << corridas[i]->readAllStandardError().toStdString();
         EXPECT_EQ(Filas(QStringLiteral("u%1").arg(i)), esperadas) << i;
     }
 }

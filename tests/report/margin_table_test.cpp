@@ -420,6 +420,9 @@ TEST_F(TablaMargenes, Umbral) {
         {"abc", todos},
         {"15", Conjunto({"CERO0", "M1499"})},                     // 15 itself is not under 15
         {" 25 ", Conjunto({"CERO0", "M1499", "M15", "EXENTO"})},  // IVA121 is at 25
+        // A decimal comma counts: 25.1 takes IVA121 in, where "25" would leave it out.
+        {"25,1", Conjunto({"CERO0", "M1499", "M15", "EXENTO", "IVA121"})},
+        {"25.1", Conjunto({"CERO0", "M1499", "M15", "EXENTO", "IVA121"})},
         {"-1", {}},
         {"1e3", todos},
     };
@@ -651,13 +654,14 @@ TEST_F(TablaMargenes, AltaRechazada) {
 // its progress window (still cancellable).
 TEST_F(TablaMargenes, PreciosNulos) {
     Conectar();
-    Sql(QStringLiteral("UPDATE MA_PRECIOS SET Precio1 = NULL WHERE IdArticulo IN ('PORFILA', "
+    Sql(
+        QStringLiteral("UPDATE MA_PRECIOS SET Precio1 = NULL WHERE IdArticulo IN ('PORFILA', "
                        "'TASA0', 'EXENTO') AND IdLista <> '   1'"));
     // Every slot in turn holds a Null: the list with the Null first, then second, ...
     for (int slot = 0; slot < 4; ++slot) {
         SCOPED_TRACE(slot);
-        std::array<QString, 5> listas{QStringLiteral("3"), QStringLiteral("3"),
-                                      QStringLiteral("3"), QStringLiteral("3"), QString()};
+        std::array<QString, 5> listas{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3"),
+                                      QStringLiteral("3"), QString()};
         listas[static_cast<size_t>(slot)] = QStringLiteral("2");
         guion_->Olvidar();
         bool fallida = true;

@@ -5,16 +5,18 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QSysInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "db/db_dll.h"
 #include "platform/db/bloqueo.h"
@@ -27,6 +29,7 @@
 #include "report/frm_rp_quenaro.h"
 #include "report/margin_table.h"
 #include "runtime/fin.h"
+#include "startup/frm_acceso.h"
 #include "startup/globales.h"
 #include "startup/startup.h"
 #include "startup/variables_globales.h"
@@ -223,7 +226,9 @@ TEST_F(Ventana, EventosDeLosCampos) {
     v.txtfields[1]->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(v.CampoActual, 1);
-    EXPECT_TRUE(v.TBarRep1->HabilitaConsulta());
+    // No lookup is offered until the field lookups exist: a button that does nothing misleads.
+    EXPECT_FALSE(v.TBarRep1->HabilitaConsulta());
+    EXPECT_FALSE(v.TBarRep1->Boton(QStringLiteral("CONSULTAR"))->isEnabled());
     const QColor fondo(gColorFondo & 0xFF, (gColorFondo >> 8) & 0xFF, (gColorFondo >> 16) & 0xFF);
     EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Base), fondo);
     // The margin field has no lookup: the lookup button goes off.
@@ -304,15 +309,32 @@ TEST_F(Ventana, FormulasDelInformeSegunListasYAgrupamiento) {
     EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
 }
 
+// The connection window offers only what works in this build: typing the connection and
+// accepting it. Registering connections and the desktop shortcut come later.
+TEST_F(Ventana, AccesoSinControlesPendientes) {
+    frmAcceso acceso;
+    for (QWidget* w : std::initializer_list<QWidget*>{acceso.CmdRegistrar, acceso.CmdLineaComando,
+                                                      acceso.lstBases}) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{acceso.bcAceptar, acceso.bcCancelar,
+                                                      acceso.TxtServidor, acceso.TxtDbName}) {
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+}
+
 // A request whose margin run ends on an error, or that finds another request of the same user
 // running, prints nothing: an earlier report file stays as it was, and the window says why.
 TEST_F(Ventana, PedidoFallidoOOcupadoNoEmiteInforme) {
-    Ejecutar(QStringLiteral("INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES "
-                            "('   1', 'Uno', 'V')"));
-    Ejecutar(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, Costo, TasaIva, "
-                            "Suspendido) VALUES ('A1', 'Uno', 10, 21, 0)"));
-    Ejecutar(QStringLiteral("INSERT INTO MA_PRECIOS (IdArticulo, IdLista, ConIva, Precio1) "
-                            "VALUES ('A1', '   1', 0, 12)"));
+    Ejecutar(
+        QStringLiteral("INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES "
+                       "('   1', 'Uno', 'V')"));
+    Ejecutar(
+        QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, Costo, TasaIva, "
+                       "Suspendido) VALUES ('A1', 'Uno', 10, 21, 0)"));
+    Ejecutar(
+        QStringLiteral("INSERT INTO MA_PRECIOS (IdArticulo, IdLista, ConIva, Precio1) "
+                       "VALUES ('A1', '   1', 0, 12)"));
     const QString junto = QCoreApplication::applicationDirPath();
     for (const char* nombre : {"RP_Quenaro.rpt", "RP_Quenaro_SinGrupo.rpt"}) {
         QFile::copy(junto + u'/' + QLatin1String(nombre), carpeta_.filePath(QLatin1String(nombre)));
@@ -341,7 +363,8 @@ TEST_F(Ventana, PedidoFallidoOOcupadoNoEmiteInforme) {
         auto rs = c.Execute(
             QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = '%1' ORDER BY 1")
                 .arg(clave));
-        for (; !rs->Eof(); rs->MoveNext()) codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
+        for (; !rs->Eof(); rs->MoveNext())
+            codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
         return codigos;
     };
     Ejecutar(QStringLiteral("INSERT INTO Aux_Articulos (deposito, fecha, idarticulo, precioref, "

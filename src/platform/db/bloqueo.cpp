@@ -11,9 +11,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <sys/types.h>
 #include <cerrno>
 #include <csignal>
-#include <sys/types.h>
 #endif
 
 namespace margenes::db {
@@ -89,11 +89,11 @@ bool BloqueoNombrado::Tomar(Connection& conexion, const QString& nombre) {
             dueno_ = dueno;
             return true;
         }
-        const Resultado actual = Correr(
-            conexion,
-            QStringLiteral(
-                "SELECT dueno, equipo, proceso, vence FROM sys_bloqueos WHERE nombre = ?"),
-            {Valor(clave)});
+        const Resultado actual =
+            Correr(conexion,
+                   QStringLiteral(
+                       "SELECT dueno, equipo, proceso, vence FROM sys_bloqueos WHERE nombre = ?"),
+                   {Valor(clave)});
         if (actual.filas.isEmpty()) continue;
         const QList<Valor>& fila = actual.filas.first();
         const QString otro = fila[0].ComoTexto();
@@ -101,8 +101,7 @@ bool BloqueoNombrado::Tomar(Connection& conexion, const QString& nombre) {
         const qint64 suProceso = fila[2].EsNulo() ? 0 : fila[2].ComoEntero();
         const qint64 vence = fila[3].EsNulo() ? 0 : fila[3].ComoEntero();
         const bool abandonado =
-            vence < Ahora() ||
-            (mismoEquipo && suProceso != proceso && !ProcesoEnMarcha(suProceso));
+            vence < Ahora() || (mismoEquipo && suProceso != proceso && !ProcesoEnMarcha(suProceso));
         if (!abandonado) return false;
         const Resultado toma = Correr(
             conexion,
@@ -121,9 +120,10 @@ bool BloqueoNombrado::Tomar(Connection& conexion, const QString& nombre) {
 
 bool BloqueoNombrado::Renovar() {
     if (conexion_ == nullptr) return false;
-    const Resultado r = Correr(
-        *conexion_, QStringLiteral("UPDATE sys_bloqueos SET vence = ? WHERE nombre = ? AND dueno = ?"),
-        {Valor(Ahora() + kSegundosArriendo), Valor(nombre_), Valor(dueno_)});
+    const Resultado r =
+        Correr(*conexion_,
+               QStringLiteral("UPDATE sys_bloqueos SET vence = ? WHERE nombre = ? AND dueno = ?"),
+               {Valor(Ahora() + kSegundosArriendo), Valor(nombre_), Valor(dueno_)});
     return r.afectados == 1;
 }
 

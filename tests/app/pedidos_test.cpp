@@ -1,5 +1,6 @@
-// Several copies of the program on one database at once, as on a shop's workstations: runs of one
-// user key never mix their rows, runs of different users each keep exactly their own result.
+// Requests of the batch program that must not print a wrong report: a run that fails, several
+// copies of the program on one database at once (as on a shop's workstations: runs of one user
+// key never mix their rows, runs of different users each keep exactly their own result).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ namespace {
 
 namespace db = margenes::db;
 
-class Concurrencia : public ::testing::Test {
+class Pedidos : public ::testing::Test {
   protected:
     void Preparar(const QString& nombreBase, int articulos) {
         ASSERT_TRUE(carpeta_.isValid());
@@ -81,7 +82,7 @@ class Concurrencia : public ::testing::Test {
 
 // Four runs of one user at once: each either writes its report or is refused with a clear
 // message; the table ends with exactly one result, every article once.
-TEST_F(Concurrencia, UnMismoUsuarioNoMezclaFilas) {
+TEST_F(Pedidos, UnMismoUsuarioNoMezclaFilas) {
     Preparar(QStringLiteral("demo.db"), 3000);
     // The answer of a run alone.
     auto sola = Lanzar(QStringLiteral("demo"), QStringLiteral("sola.csv"));
@@ -116,7 +117,7 @@ TEST_F(Concurrencia, UnMismoUsuarioNoMezclaFilas) {
 }
 
 // Eight users at once: every run completes with its own rows, untouched by the others.
-TEST_F(Concurrencia, OchoUsuariosCadaUnoSuResultado) {
+TEST_F(Pedidos, OchoUsuariosCadaUnoSuResultado) {
     Preparar(QStringLiteral("demo.db"), 1000);
     auto sola = Lanzar(QStringLiteral("solo"), QStringLiteral("solo.csv"));
     ASSERT_TRUE(sola->waitForFinished(300000));
@@ -135,9 +136,47 @@ TEST_F(Concurrencia, OchoUsuariosCadaUnoSuResultado) {
     }
 }
 
+// A run that stops on an error writes no report: an earlier file at that path stays byte for
+// byte, nothing claims a report was written, and the exit status says a message was shown.
+TEST_F(Pedidos, UnaGeneracionFallidaNoPisaElInformeAnterior) {
+    Preparar(QStringLiteral("demo.db"), 300);
+    {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(base_));
+        c.Execute(
+            QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'diez' WHERE CLAVE = 'PIVA'"));
+    }
+    for (const char* nombre : {"anterior.pdf", "anterior.csv"}) {
+        SCOPED_TRACE(nombre);
+        const QString salida = carpeta_.filePath(QLatin1String(nombre));
+        const QByteArray bueno("el informe de ayer");
+        {
+            QFile f(salida);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bueno);
+        }
+        auto p = Lanzar(QStringLiteral("demo"), QLatin1String(nombre));
+        ASSERT_TRUE(p->waitForFinished(300000));
+        const QString error = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitCode(), 1) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("No se emitió el informe")))
+            << error.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(p->readAllStandardOutput())
+                         .contains(QStringLiteral("Informe escrito")));
+        QFile f(salida);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bueno);
+    }
+    // And no file at all where there was none.
+    auto p = Lanzar(QStringLiteral("demo"), QStringLiteral("nuevo.pdf"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(carpeta_.filePath(QStringLiteral("nuevo.pdf"))));
+}
+
 // A database file whose name holds the word "oracle" is still the embedded engine with its own
 // dialect: the report comes out with its rows.
-TEST_F(Concurrencia, UnNombreDeArchivoNoCambiaElDialecto) {
+TEST_F(Pedidos, UnNombreDeArchivoNoCambiaElDialecto) {
     Preparar(QStringLiteral("oracle_demo.db"), 300);
     auto p = Lanzar(QStringLiteral("demo"), QStringLiteral("oracle.csv"));
     ASSERT_TRUE(p->waitForFinished(300000));

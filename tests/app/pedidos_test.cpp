@@ -68,6 +68,14 @@ class Pedidos : public ::testing::Test {
         return filas;
     }
 
+    // The rows a run alone stores, the answer concurrent runs are held to.
+    QMap<QString, int> Sola(const QString& usuario) {
+        auto sola = Lanzar(usuario, QStringLiteral("sola.csv"));
+        EXPECT_TRUE(sola->waitForFinished(300000));
+        EXPECT_EQ(sola->exitCode(), 0) << sola->readAllStandardError().toStdString();
+        return Filas(usuario);
+    }
+
     // Data lines of a CSV report.
     static int LineasCsv(const QString& archivo) {
         QFile f(archivo);
@@ -84,11 +92,7 @@ class Pedidos : public ::testing::Test {
 // message; the table ends with exactly one result, every article once.
 TEST_F(Pedidos, UnMismoUsuarioNoMezclaFilas) {
     Preparar(QStringLiteral("demo.db"), 3000);
-    // The answer of a run alone.
-    auto sola = Lanzar(QStringLiteral("demo"), QStringLiteral("sola.csv"));
-    ASSERT_TRUE(sola->waitForFinished(300000));
-    ASSERT_EQ(sola->exitCode(), 0) << sola->readAllStandardError().toStdString();
-    const QMap<QString, int> esperadas = Filas(QStringLiteral("demo"));
+    const QMap<QString, int> esperadas = Sola(QStringLiteral("demo"));
     ASSERT_GT(esperadas.size(), 100);
 
     std::vector<std::unique_ptr<QProcess>> corridas;
@@ -119,10 +123,7 @@ TEST_F(Pedidos, UnMismoUsuarioNoMezclaFilas) {
 // Eight users at once: every run completes with its own rows, untouched by the others.
 TEST_F(Pedidos, OchoUsuariosCadaUnoSuResultado) {
     Preparar(QStringLiteral("demo.db"), 1000);
-    auto sola = Lanzar(QStringLiteral("solo"), QStringLiteral("solo.csv"));
-    ASSERT_TRUE(sola->waitForFinished(300000));
-    ASSERT_EQ(sola->exitCode(), 0) << sola->readAllStandardError().toStdString();
-    const QMap<QString, int> esperadas = Filas(QStringLiteral("solo"));
+    const QMap<QString, int> esperadas = Sola(QStringLiteral("solo"));
     ASSERT_GT(esperadas.size(), 50);
 
     std::vector<std::unique_ptr<QProcess>> corridas;

@@ -5,6 +5,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "platform/db/codigos.h"
 #include "platform/db/connection.h"
 #include "runtime/texto.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 const QString kCrear = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS sys_bloqueos (nombre VARCHAR(200) NOT NULL PRIMARY KEY, "
-    "dueno VARCHAR(40) NOT NULL, equipo VARCHAR(200), proceso INTEGER, vence INTEGER)");
+    "dueno VARCHAR(40) NOT NULL, equipo VARCHAR(200), proceso BIGINT, vence BIGINT)");
 
 // The stored form of a name: keys compare without regard to case or trailing blanks.
 QString Normal(const QString& nombre) {
@@ -76,13 +77,25 @@ bool BloqueoNombrado::Tomar(Connection& conexion, const QString& nombre) {
     // a stale row is replaced only if it still belongs to the owner that was judged stale.
     // Two tries: a holder may let go between our insert and our read.
     for (int intento = 0; intento < 2; ++intento) {
-        const Resultado alta = Correr(
-            conexion,
-            QStringLiteral("INSERT INTO sys_bloqueos (nombre, dueno, equipo, proceso, vence) "
-                           "SELECT ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM sys_bloqueos "
-                           "WHERE nombre = ?)"),
-            {Valor(clave), Valor(dueno), Valor(equipo), Valor(proceso),
-             Valor(Ahora() + kSegundosArriendo), Valor(clave)});
+        // On servers two inserts may both find the name free; the key then refuses the second,
+        // which is the same answer as finding the row.
+        const Resultado alta = conexion.ConMotor([&](Motor& m) {
+            try {
+                return m.EjecutarConParametros(
+                    QStringLiteral(
+                        "INSERT INTO sys_bloqueos (nombre, dueno, equipo, proceso, vence) "
+                        "SELECT ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM sys_bloqueos "
+                        "WHERE nombre = ?)"),
+                    {Valor(clave), Valor(dueno), Valor(equipo), Valor(proceso),
+                     Valor(Ahora() + kSegundosArriendo), Valor(clave)});
+            } catch (const ErrorMotor& e) {
+                if (e.Errores().isEmpty() ||
+                    e.Errores().first().NativeError != nativo::kClaveDuplicada) {
+                    throw;
+                }
+                return Resultado{};
+            }
+        });
         if (alta.afectados == 1) {
             conexion_ = &conexion;
             nombre_ = clave;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +13,7 @@ struct OpcionesLote {
     QString lista;
     QStringList comparar;
     int clase = 4;
-    QString margen;
+    QString margen;  // a number with "." as decimal separator, or empty
     QString rubro[2], familia[2], proveedor[2], marca[2];
     bool oferta = false;
     int agrupar = 3;  // OptGROUP index: 0 rubro, 1 familia, 2 proveedor, 3 ninguno
@@ -20,11 +22,18 @@ struct OpcionesLote {
     QString comando;  // the command text: the arguments that are not batch options
 };
 
-// True when the arguments ask for a batch run (any argument starting with "--").
-bool EsLote(const QStringList& argumentos);
+// The program's arguments as the system passed them, without the program's name.
+QList<QByteArray> ArgumentosDelSistema(int argc, char* argv[]);
 
-// Reads the batch options; an error text when they are not valid.
-std::optional<OpcionesLote> LeerOpcionesLote(const QStringList& argumentos, QString& error);
+// True when the arguments ask for a batch run (an argument starting with "--", or "-h").
+bool EsLote(const QList<QByteArray>& argumentos);
+
+// Readies the process for a batch run; called before the QApplication is created.
+void PrepararLote();
+
+// Reads the batch options; an error text when they are not valid, no options and no error when
+// the usage was asked for.
+std::optional<OpcionesLote> LeerOpcionesLote(const QList<QByteArray>& argumentos, QString& error);
 
 // The text shown for --ayuda and after an option error.
 QString UsoLote();

@@ -7,24 +7,31 @@
 #include "startup/startup.h"
 
 int main(int argc, char* argv[]) {
+    // Batch mode is known before Qt starts, so that it never asks for a display.
+    const bool lote = margenes::EsLote(margenes::ArgumentosDelSistema(argc, argv));
+    if (lote) margenes::PrepararLote();
+
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Margenes de Articulos"));
-    const QStringList argumentos = QApplication::arguments().mid(1);
 
-    if (margenes::EsLote(argumentos)) {
+    if (lote) {
+        // The arguments Qt left, as bytes: an output name must be checked as the system wrote it.
         QString error;
-        const auto opciones = margenes::LeerOpcionesLote(argumentos, error);
+        const auto opciones =
+            margenes::LeerOpcionesLote(margenes::ArgumentosDelSistema(argc, argv), error);
         if (!opciones) {
-            QTextStream salida(stderr);
-            if (!error.isEmpty()) salida << "margenes: " << error << '\n';
-            salida << margenes::UsoLote();
-            return error.isEmpty() ? 0 : 2;
+            if (error.isEmpty()) {
+                QTextStream(stdout) << margenes::UsoLote();
+                return 0;
+            }
+            QTextStream(stderr) << "margenes: " << error << '\n' << margenes::UsoLote();
+            return 2;
         }
         return margenes::EjecutarLote(*opciones);
     }
 
     // The report window is the program: its load runs the start-up sequence.
-    margenes::EstablecerLineaComandoProceso(argumentos.join(u' '));
+    margenes::EstablecerLineaComandoProceso(QApplication::arguments().mid(1).join(u' '));
     margenes::frmRp_Quenaro ventana;
     ventana.Cargar();
     ventana.show();

@@ -1,11 +1,18 @@
 // The batch mode, run as the user runs it: the built program with options and a command text.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -48,12 +55,49 @@ class Lote : public ::testing::Test {
         argumentos.removeAll(QStringLiteral("--sin-salida"));
         argumentos << QStringLiteral("@server=%1; @dbname=demo.db; @usuario=demo; @Password=x;")
                           .arg(servidor);
-        QProcess p;
+        return Lanzar(argumentos);
+    }
+
+    // As from cron or over ssh: no display, no platform chosen, no runtime folder.
+    QProcessEnvironment Entorno() const {
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(QStringLiteral("MARGENES_CARPETA"), carpeta_.path());
-        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(entorno);
+        for (const char* variable :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+            entorno.remove(QLatin1String(variable));
+        }
+        return entorno;
+    }
+
+    Corrida Lanzar(const QStringList& argumentos) {
+        QProcess p;
+        p.setProcessEnvironment(Entorno());
         p.start(QStringLiteral(MARGENES_PROGRAMA), argumentos);
+        return Esperar(p);
+    }
+
+#ifdef Q_OS_UNIX
+    // Runs the program with arguments given as bytes, as a shell passes them: QProcess would
+    // encode texts, and a name with bytes that are no text could not be given.
+    Corrida LanzarBytes(const QList<QByteArray>& argumentos) {
+        QByteArray programa = QFile::encodeName(QStringLiteral(MARGENES_PROGRAMA));
+        QList<QByteArray> textos = argumentos;
+        std::vector<char*> argv{programa.data()};
+        for (QByteArray& a : textos) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        QList<QByteArray> variables;
+        for (const QString& v : Entorno().toStringList()) variables << v.toLocal8Bit();
+        std::vector<char*> envp;
+        for (QByteArray& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        QProcess p;
+        p.setChildProcessModifier([&] { ::execve(argv[0], argv.data(), envp.data()); });
+        p.start(QString::fromLocal8Bit(programa), {});
+        return Esperar(p);
+    }
+#endif
+
+    static Corrida Esperar(QProcess& p) {
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardError()),
@@ -140,6 +184,31 @@ TEST_F(Lote, OpcionesMalasTerminanConDos) {
         {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--sin-salida")},
         {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--salida"),
          QStringLiteral("informe.txt")},
+        // A threshold is a number that is not negative, taken whole.
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--margen"),
+         QStringLiteral("abc")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--margen"),
+         QStringLiteral("-5")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--margen"),
+         QStringLiteral("12,5.3")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--margen"),
+         QStringLiteral("1.23456")},
+        // A value that is the next option is a missing value.
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--margen"),
+         QStringLiteral("--oferta")},
+        {QStringLiteral("--lista"), QStringLiteral("--comparar"), QStringLiteral("2")},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--salida"),
+         QStringLiteral("--impresora")},
+        // The reference list is a sale list that exists (10 is a cost list).
+        {QStringLiteral("--lista"), QStringLiteral("10")},
+        {QStringLiteral("--lista"), QStringLiteral("99")},
+        // A value longer than its field is refused, not cut.
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--rubro"),
+         QString(51, u'9') + u':'},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--marca"),
+         u':' + QString(51, u'Z')},
+        {QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--lista"),
+         QStringLiteral("2")},
     };
     for (const QStringList& argumentos : casos) {
         const Corrida c = Correr(argumentos);
@@ -148,6 +217,48 @@ TEST_F(Lote, OpcionesMalasTerminanConDos) {
     }
     EXPECT_TRUE(Margenes().isEmpty());
 }
+
+TEST_F(Lote, MargenConDecimalesSeTomaEntero) {
+    // Articles with no cost have a margin of exactly 100: a threshold cut to "100." or read as
+    // 100 would leave them out.
+    for (const char* tope : {"100.9", "100,9"}) {
+        const Corrida c = Correr({QStringLiteral("--lista"), QStringLiteral("1"),
+                                  QStringLiteral("--margen"), QString::fromLatin1(tope)});
+        EXPECT_EQ(c.estado, 0) << tope << c.error.toStdString();
+        const QList<double> margenes = Margenes();
+        EXPECT_TRUE(std::any_of(margenes.begin(), margenes.end(), [](double m) {
+            return m >= 100.0;
+        })) << tope;
+        for (double m : margenes) EXPECT_LT(m, 100.9) << tope;
+    }
+}
+
+TEST_F(Lote, SinPantallaNiAvisosDeQt) {
+    for (const char* ayuda : {"--ayuda", "--help", "-h"}) {
+        const Corrida c = Lanzar({QString::fromLatin1(ayuda)});
+        EXPECT_EQ(c.estado, 0) << ayuda << c.error.toStdString();
+        EXPECT_TRUE(c.salida.startsWith(QStringLiteral("Uso: margenes"))) << ayuda;
+        EXPECT_TRUE(c.error.isEmpty()) << ayuda << ": " << c.error.toStdString();
+    }
+    const Corrida c =
+        Correr({QStringLiteral("--lista"), QStringLiteral("1"), QStringLiteral("--comparar"),
+                QStringLiteral("2,3"), QStringLiteral("--agrupar"), QStringLiteral("familia")});
+    EXPECT_EQ(c.estado, 0) << c.error.toStdString();
+    EXPECT_GT(QFileInfo(carpeta_.filePath(QStringLiteral("informe.pdf"))).size(), 1000);
+    // Standard error holds the program's messages, and there were none.
+    EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(Lote, SalidaConNombreQueNoEsTextoSeRechaza) {
+    const QByteArray nombre = QFile::encodeName(carpeta_.path()) + "/informe-\xff.pdf";
+    const Corrida c = LanzarBytes({"--lista", "1", "--salida", nombre,
+                                   "@server=sqlite; @dbname=demo.db; @usuario=demo; @Password=x;"});
+    EXPECT_EQ(c.estado, 2) << c.error.toStdString();
+    EXPECT_TRUE(c.error.contains(QStringLiteral("--salida"))) << c.error.toStdString();
+    EXPECT_TRUE(QDir(carpeta_.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+#endif
 
 TEST_F(Lote, SinConexionTerminaConTresYSinClave) {
     const Corrida c =

@@ -105,6 +105,24 @@ QString ArchivoIncorporado(const ParametrosConexion& p) {
     return QDir::cleanPath(CarpetaPrograma() + archivo);
 }
 
+std::optional<int> TiempoConexion(const ParametrosConexion& p) {
+    // The client's default when the text says nothing.
+    constexpr int kPorOmision = 15;
+    const auto pares = Pares(p.textoOriginal);
+    for (const auto& par : pares) {
+        if (par.first != QLatin1String("CONNECT TIMEOUT") &&
+            par.first != QLatin1String("CONNECTION TIMEOUT") &&
+            par.first != QLatin1String("TIMEOUT")) {
+            continue;
+        }
+        bool ok = false;
+        const int segundos = par.second.toInt(&ok);
+        if (!ok || segundos < 0) return std::nullopt;
+        return segundos;
+    }
+    return kPorOmision;
+}
+
 std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros) {
     std::unique_ptr<Motor> motor;
     if (EsMotorIncorporado(parametros)) {

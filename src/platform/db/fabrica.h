@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/motor.h"
 
@@ -20,6 +21,11 @@ bool EsMotorIncorporado(const ParametrosConexion& parametros);
 
 // The database file of the embedded engine: a relative path is taken from the program folder.
 QString ArchivoIncorporado(const ParametrosConexion& parametros);
+
+// The connection time-out of the text, in seconds: "Connect Timeout=", "Connection Timeout=" or
+// "Timeout=" (the first one given counts), 15 when the text gives none, 0 to wait as long as it
+// takes. No value when the text gives one that is not a whole number of seconds.
+std::optional<int> TiempoConexion(const ParametrosConexion& parametros);
 
 // Creates the engine for the parameters (not yet open).
 std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros);

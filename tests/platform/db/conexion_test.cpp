@@ -1,6 +1,10 @@
 // The embedded engine through the connection and recordset interface: procedures, updatable
 // recordsets, transactions, schema listings and the error numbers callers react to.
+#include <sqlite3.h>
+
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 #include "base_prueba.h"
 #include "platform/db/codigos.h"
@@ -314,7 +318,13 @@ TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
-    const QString cases[] = {faltante, texto, carpeta_.path(), QString()};
+    // An empty file is no database either: SQLite would take it for a new one.
+    const QString vacio = carpeta_.filePath(QStringLiteral("vacio.db"));
+    {
+        QFile f(vacio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString cases[] = {faltante, texto, vacio, carpeta_.path(), QString()};
     for (const QString& archivo : cases) {
         Connection c;
         const ErrorEjecucion e = Error([&] {
@@ -328,6 +338,12 @@ TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
         EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("p;")));
     }
     EXPECT_FALSE(QFile::exists(faltante));
+    // A refused file is left as it was, with no journal files beside it.
+    EXPECT_EQ(QFileInfo(vacio).size(), 0);
+    for (const QString& archivo : {texto, vacio}) {
+        EXPECT_FALSE(QFile::exists(archivo + QStringLiteral("-wal"))) << archivo.toStdString();
+        EXPECT_FALSE(QFile::exists(archivo + QStringLiteral("-shm"))) << archivo.toStdString();
+    }
     // A server that is not the embedded engine is refused in this version.
     Connection otra;
     EXPECT_EQ(
@@ -335,6 +351,91 @@ TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
             otra.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=SRV01;Database =X;UId=u;Pwd=p;"));
         }).Numero(),
         db::error::kFalloGenerico);
+}
+
+// Another program writing the database in the default journal mode: it holds the whole file
+// until its transaction ends.
+class BaseOcupada : public Conexion {
+  protected:
+    void SetUp() override {
+        Conexion::SetUp();
+        ASSERT_EQ(sqlite3_open(archivo_.toUtf8().constData(), &otro_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(otro_, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override {
+        if (liberador_.joinable()) liberador_.join();
+        Liberar();
+    }
+    void Liberar() {
+        if (otro_ == nullptr) return;
+        sqlite3_exec(otro_, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(otro_);
+        otro_ = nullptr;
+    }
+    sqlite3* otro_ = nullptr;
+    std::thread liberador_;
+};
+
+TEST_F(BaseOcupada, SeEsperaAlOtroProgramaYLuegoSeAbre) {
+    liberador_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Liberar();
+    });
+    Connection c;
+    const ErrorEjecucion e = Error([&] { Abrir(c); });
+    EXPECT_EQ(e.Numero(), 0) << e.Descripcion().toStdString();
+    ASSERT_EQ(c.State(), db::kStateOpen);
+    auto rs = c.Execute(QStringLiteral("SELECT count(*) AS n FROM TA_CONFIGURACION"));
+    EXPECT_FALSE(rs->Eof());
+}
+
+TEST_F(BaseOcupada, ElTiempoDeEsperaDelTextoDeConexionSeRespeta) {
+    Connection c;
+    const ErrorEjecucion e = Error([&] {
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;Connect Timeout=1;Pwd=secreta;")
+                   .arg(archivo_));
+    });
+    EXPECT_EQ(e.Numero(), db::error::kFalloGenerico);
+    EXPECT_EQ(c.State(), db::kStateClosed);
+    ASSERT_EQ(c.Errors().Count(), 1);
+    EXPECT_EQ(c.Errors().Item(0).SQLState, QStringLiteral("08001"));
+    EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("bloqueada")))
+        << e.Descripcion().toStdString();
+    EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("secreta")));
+    Liberar();
+    Abrir(c);
+    EXPECT_EQ(c.State(), db::kStateOpen);
+}
+
+TEST_F(Conexion, TiempoDeEsperaDeLaConexion) {
+    const struct {
+        const char* texto;
+        std::optional<int> segundos;
+    } casos[] = {
+        {"Server=sqlite;Database =a.db;", 15},
+        {"Server=sqlite;Connect Timeout=5;Database =a.db;", 5},
+        {"Server=sqlite; connection timeout = 0 ;", 0},
+        {"Server=sqlite;Timeout=7;Connect Timeout=9", 7},
+        {"Server=sqlite;Connect Timeout=abc;", std::nullopt},
+        {"Server=sqlite;Connect Timeout=-1;", std::nullopt},
+        {"Server=sqlite;Connect Timeout=;", std::nullopt},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(db::TiempoConexion(db::LeerTextoConexion(QString::fromLatin1(caso.texto))),
+                  caso.segundos)
+            << caso.texto;
+    }
+    // A time-out that is no number of seconds is refused, not guessed.
+    Connection c;
+    EXPECT_EQ(
+        Error([&] {
+            c.Open(
+                QStringLiteral("Server=sqlite;Database =%1;Connect Timeout=pronto;").arg(archivo_));
+        }).Numero(),
+        db::error::kFalloGenerico);
+    EXPECT_EQ(c.State(), db::kStateClosed);
 }
 
 TEST_F(Conexion, ListadosDeTablasYColumnas) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <climits>
+#include <optional>
 
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
@@ -259,6 +260,11 @@ int CompararComoServidor(void*, int largoA, const void* a, int largoB, const voi
     return largoA == largoB ? 0 : (largoA < largoB ? -1 : 1);
 }
 
+// A time-out in seconds as the engine's busy wait; 0 means wait as long as it takes.
+int Milisegundos(int segundos) {
+    return segundos <= 0 ? INT_MAX : (segundos > INT_MAX / 1000 ? INT_MAX : segundos * 1000);
+}
+
 }  // namespace
 
 void RegistrarComparacionServidor(sqlite3* db) {
@@ -288,6 +294,13 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
     const QFileInfo info(archivo_);
     if (!info.exists()) rechazar(QStringLiteral("el archivo no existe"));
     if (!info.isFile()) rechazar(QStringLiteral("no es un archivo"));
+    // SQLite takes an empty file for a new database and the journal pragma would make one of it.
+    if (info.size() == 0)
+        rechazar(QStringLiteral("el archivo está vacío, no es una base de datos"));
+    const std::optional<int> espera = TiempoConexion(parametros);
+    if (!espera) {
+        rechazar(QStringLiteral("el tiempo de espera de la conexión no es un número de segundos"));
+    }
     // Never create a file: only an existing database is opened.
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(archivo_.toUtf8().constData(), &db,
@@ -299,8 +312,11 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
         rechazar(motivo);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Another program may hold the file (a writer, or several programs starting at once): even
+    // the first read waits for it, up to the connection's time-out.
+    sqlite3_busy_timeout(db, Milisegundos(*espera));
     RegistrarComparacionServidor(db);
-    // Reading the schema tells a database from any other file.
+    // Reading the schema tells a database from any other file, before anything is written.
     char* error = nullptr;
     const int rcEsquema = sqlite3_exec(db,
                                        "SELECT count(*) FROM sqlite_master;"
@@ -309,14 +325,18 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
                                        "PRAGMA foreign_keys=ON;",
                                        nullptr, nullptr, &error);
     if (rcEsquema != SQLITE_OK) {
-        const QString motivo =
-            QString::fromUtf8(error != nullptr ? error : sqlite3_errstr(rcEsquema));
+        QString motivo = QString::fromUtf8(error != nullptr ? error : sqlite3_errstr(rcEsquema));
+        if ((rcEsquema & 0xff) == SQLITE_BUSY || (rcEsquema & 0xff) == SQLITE_LOCKED) {
+            motivo = QStringLiteral(
+                         "otro programa la tiene bloqueada y se agotó el tiempo de espera de la "
+                         "conexión (%1 s)")
+                         .arg(*espera);
+        }
         sqlite3_free(error);
         sqlite3_close_v2(db);
         rechazar(motivo);
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, 30000);
 }
 
 void MotorSqlite::Cerrar() {
@@ -328,9 +348,7 @@ void MotorSqlite::Cerrar() {
 
 void MotorSqlite::TiempoEspera(int segundos) {
     if (db_ == nullptr) return;
-    // 0 means wait as long as it takes.
-    sqlite3_busy_timeout(
-        db_, segundos <= 0 ? INT_MAX : (segundos > INT_MAX / 1000 ? INT_MAX : segundos * 1000));
+    sqlite3_busy_timeout(db_, Milisegundos(segundos));
 }
 
 Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros) {

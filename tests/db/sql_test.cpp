@@ -484,6 +484,28 @@ TEST_F(BaseSentencias, ScriptCorrectoSeConfirma) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
+// With the user "demo" whose password is "demo", the value 'demo' of a failed statement stays
+// as written in AUX_ERR and in the box; only a credential fragment is masked.
+TEST_F(BaseSentencias, ScriptConErrorGuardaLosValoresYOcultaSoloLasClaves) {
+    DB().gUsuario = QStringLiteral("demo");
+    DB().gUserPassWord = QStringLiteral("demo");
+    const QString alta = QStringLiteral(
+        "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('demo', "
+        "'Server=s;Pwd=Secreta77;')");
+    const Resultado r = Correr({alta, alta});
+    EXPECT_TRUE(r.huboError);
+
+    const auto filas = Filas(QStringLiteral("SELECT SQL, Usuario FROM AUX_ERR"));
+    ASSERT_EQ(filas.size(), 1);
+    const QString sql = filas[0].value(QStringLiteral("sql")).ComoTexto();
+    EXPECT_TRUE(sql.contains(QStringLiteral("VALUES ('demo', 'Server=s;Pwd=****;')")))
+        << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QStringLiteral("Secreta77")));
+    EXPECT_EQ(filas[0].value(QStringLiteral("usuario")).ComoTexto(), QStringLiteral("demo"));
+    ASSERT_EQ(guion_->Cajas().size(), 1);
+    EXPECT_EQ(guion_->Cajas()[0].texto, r.mensaje);
+}
+
 TEST_F(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
     struct Caso {
         const char* nombre;

@@ -138,10 +138,15 @@ void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio) {
     Envoltorio() = std::move(envoltorio);
 }
 
-QString OcultarClave(const QString& textoConexion) {
-    static const QRegularExpression clave(QStringLiteral("((?:^|;)\\s*(?:pwd|password)\\s*=)[^;]*"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString resultado = textoConexion;
+QString OcultarClave(const QString& texto) {
+    // The key may stand anywhere (a connection text quoted inside a longer message, a text
+    // whose ";" is missing), so it is not anchored to the start of an item. "Password" also
+    // covers "Database Password" and "@Password". The value runs to the next ";", line break or
+    // end; an ODBC value in braces runs to its closing brace ("}}" stands for one brace).
+    static const QRegularExpression clave(
+        QStringLiteral("((?:pwd|password)[ \\t]*=)[ \\t]*(?:\\{(?:[^}]|\\}\\})*\\}?|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString resultado = texto;
     resultado.replace(clave, QStringLiteral("\\1****"));
     return resultado;
 }

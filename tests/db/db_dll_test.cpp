@@ -20,9 +20,7 @@
 namespace margenes {
 namespace {
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 class BaseDeDatos : public ::testing::Test {
   protected:

@@ -365,9 +365,7 @@ TEST(ScriptOracle, ScriptPartidoEnSentencias) {
 
 // ---- On a real database ----------------------------------------------------------------------
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 class BaseSentencias : public ::testing::Test {
   protected:
@@ -713,9 +711,18 @@ TEST_F(BaseSentencias, ComillaEnUnaClaveNoSaleDelLiteral) {
 // the script path for Oracle then runs on the embedded engine, statement by statement.
 class BaseComoOracle : public BaseSentencias {
   protected:
-    BaseComoOracle() { nombreArchivo_ = QStringLiteral("oracle.db"); }
     void SetUp() override {
         BaseSentencias::SetUp();
+        // The dialect follows the provider: an Oracle text, pointed at the embedded engine.
+        DB().gCnn.Close();
+        DB().gOpenFlag = false;
+        QString cadena = QStringLiteral(
+                             "Provider=OraOLEDB.Oracle.1;Server=sqlite;Data Source=%1;User "
+                             "Id=ana;Password=pw-9f3k;")
+                             .arg(archivo_);
+        DB().OpenServerADODB(false, 3, cadena, true, true);
+        ASSERT_TRUE(DB().gOpenFlag);
+        control_->textos.clear();
         // The log-in's own queries get the Oracle translation too (ROWNUM), which this engine
         // refuses; their errors are not the statements' under test.
         DB().gCnn.Errors().Clear();
@@ -723,7 +730,7 @@ class BaseComoOracle : public BaseSentencias {
 };
 
 TEST_F(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
-    ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("oracle")));
+    ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("Oracle")));
     const QString alta1 = Alta(QStringLiteral("O1"));
     const QString alta2 = Alta(QStringLiteral("O2"));
     const Resultado r = Correr({alta1, QString(), alta2});

@@ -37,9 +37,7 @@
 namespace margenes {
 namespace {
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 // The scripted Ui, with two hooks: one runs before a box is answered, one on every event pump.
 class UiPrueba : public UiGuion {

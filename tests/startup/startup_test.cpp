@@ -41,9 +41,7 @@ namespace {
 
 // What the termination hook throws: not a std::exception, so the start-up's own boundary does
 // not swallow it.
-struct FinPrograma {
-    int estado;
-};
+using FinPrograma = FinDePrograma;
 
 const QString kTituloErrorConexion = QStringLiteral(" Error de Conexion a Base de Datos");
 

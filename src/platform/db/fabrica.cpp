@@ -87,8 +87,11 @@ ParametrosConexion LeerTextoConexion(const QString& texto) {
     if (ContieneTexto(p.proveedor, QStringLiteral("ORACLE")) ||
         ContieneTexto(p.proveedor, QStringLiteral("JET"))) {
         p.baseDatos = Valor(pares, {"DATA SOURCE"});
+        // An Oracle text names its server by the data source, unless it names one itself.
+        const QString servidor = Valor(pares, {"SERVER"});
         p.servidor = ContieneTexto(p.proveedor, QStringLiteral("JET")) ? QStringLiteral("sqlite")
-                                                                       : p.baseDatos;
+                     : servidor.isEmpty()                              ? p.baseDatos
+                                                                       : servidor;
     }
     return p;
 }

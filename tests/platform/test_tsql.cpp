@@ -670,6 +670,13 @@ class Servidor {
         return s;
     }
 
+    // The same server and login, on another database.
+    Servidor EnBase(const QString& base) const {
+        Servidor s = *this;
+        s.base_ = base;
+        return s;
+    }
+
     // Runs a psql script; it stops at the first error.
     Salida Correr(const QString& guion) const {
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -1005,6 +1012,23 @@ TEST(PostgreSQL, MargenDeExtremoAExtremo) {
         }
         EXPECT_EQ(filas.join(u',').toStdString(), paso.filas);
     }
+}
+
+// The statistics database (named as the setting's default) takes the same login and compares
+// its configuration keys as the main one does.
+TEST(PostgreSQL, BaseDeEstadisticas) {
+    const std::optional<Servidor> servidor = Servidor::DelEntorno();
+    if (!servidor) GTEST_SKIP() << kSinServidor;
+    const QString guion =
+        QStringLiteral("BEGIN;\n") +
+        ParaPostgreSQL(QStringList{
+            "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('ULTIMA CARGA  ', '12')",
+            "SELECT VALOR FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'ultima carga '",
+            "SELECT count(*) FROM TA_CONFIGURACION"}) +
+        QStringLiteral("ROLLBACK;\n");
+    const Salida salida = servidor->EnBase(QStringLiteral("DJ_JWQJQDHAWNCO")).Correr(guion);
+    ASSERT_EQ(salida.codigo, 0) << salida.errores.toStdString();
+    EXPECT_EQ(salida.lineas.join(u',').toStdString(), "12,1");
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ void DropNationalPrefix(std::vector<Token>& t, std::vector<qsizetype>& sig) {
     sig = std::move(kept);
 }
 
-// with(nolock), dbo., isnull(, len( and, for PostgreSQL, [name].
+// with(nolock), dbo., date escapes, compared texts, isnull(, len( and, for PostgreSQL, [name].
 void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& sig,
                   Dialecto dialecto) {
     const size_t n = sig.size();

@@ -642,8 +642,8 @@ TEST(Traducir, NombresTextosYFechas) {
 //
 // The tests below run the translated statements for real through psql, on the server that
 // scripts/postgres starts. They run when MARGENES_POSTGRESQL holds the command text that script
-// prints (scripts/postgres probar sets it) and are skipped otherwise. Everything they write is
-// rolled back.
+// prints (scripts/test and scripts/postgres probar set it); without it they fail, since a server
+// test that does not run proves nothing. Everything they write is rolled back.
 
 struct Salida {
     int codigo = -1;
@@ -716,8 +716,8 @@ class Servidor {
 };
 
 const char* const kSinServidor =
-    "sin servidor PostgreSQL de prueba (MARGENES_POSTGRESQL vacía); scripts/postgres probar lo "
-    "arranca y corre estas pruebas";
+    "sin servidor PostgreSQL de prueba (MARGENES_POSTGRESQL vacía); scripts/test y scripts/postgres "
+    "probar lo arrancan y corren estas pruebas";
 
 // The statements of a SQL Server text as PostgreSQL receives them, each ended by ";".
 // Transaction statements are left to the connection, as the program's backend does.
@@ -789,7 +789,7 @@ const QStringList kFilasDePrueba = {
 
 TEST(PostgreSQL, SentenciasDelProgramaCorrenEnElServidor) {
     const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) GTEST_SKIP() << kSinServidor;
+    if (!servidor) FAIL() << kSinServidor;
     // Each case runs in a savepoint of its own over the same rows.
     QString guion = QStringLiteral(
         "BEGIN;\n"
@@ -818,7 +818,7 @@ TEST(PostgreSQL, SentenciasDelProgramaCorrenEnElServidor) {
 // numbers as numbers.
 TEST(PostgreSQL, ComparaYOrdenaComoElMotorIncorporado) {
     const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) GTEST_SKIP() << kSinServidor;
+    if (!servidor) FAIL() << kSinServidor;
     struct Comparacion {
         const char* nombre;
         const char* sentencia;
@@ -913,7 +913,7 @@ TEST(PostgreSQL, ComparaYOrdenaComoElMotorIncorporado) {
 // back through the views.
 TEST(PostgreSQL, MargenDeExtremoAExtremo) {
     const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) GTEST_SKIP() << kSinServidor;
+    if (!servidor) FAIL() << kSinServidor;
     struct Paso {
         const char* nombre;
         QStringList sentencias;  // as the program writes them
@@ -1018,7 +1018,7 @@ TEST(PostgreSQL, MargenDeExtremoAExtremo) {
 // its configuration keys as the main one does.
 TEST(PostgreSQL, BaseDeEstadisticas) {
     const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) GTEST_SKIP() << kSinServidor;
+    if (!servidor) FAIL() << kSinServidor;
     const QString guion =
         QStringLiteral("BEGIN;\n") +
         ParaPostgreSQL(QStringList{

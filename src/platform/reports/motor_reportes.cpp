@@ -203,7 +203,14 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
     usadas.append({kNombreSeleccion, seleccion});
     QList<QPair<QString, Formula>> todas = usadas;
     for (const auto& [nombre, texto] : textos) todas.append({nombre, calculador.FormulaDe(nombre)});
-    calculador.Verificar(todas);
+    try {
+        calculador.Verificar(todas);
+    } catch (const ErrorEjecucion& e) {
+        QString texto = e.Descripcion();
+        if (texto.endsWith(u'.')) texto.chop(1);
+        Fallar(QStringLiteral("%1 (archivo de reporte \"%2\").").arg(texto, Nativo(d.archivo)),
+               e.Numero());
+    }
     QStringList tablas{d.tabla};
     for (const Union& u : d.uniones) tablas << u.tabla;
     for (const auto& [nombre, f] : todas) {

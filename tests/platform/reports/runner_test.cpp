@@ -1,6 +1,6 @@
 // The report runner on a real database file and the shipped layouts: the PDF's text, the CSV
 // rows, the per-user key, totals worked out from the sums, the preview, and every refusal
-// (layout, formula, output file, printer, database) with nothing written.
+// (layout, formula, output file, printer, database) with nothing written; hostile layouts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -452,6 +452,48 @@ QByteArray Cambiado(const std::function<void(QJsonObject&)>& cambio) {
     return QJsonDocument(o).toJson();
 }
 
+// The shipped grouped layout with one expression changed: `ruta` is "encabezado.titulo",
+// "formulas.Agrupamiento" or "columnas.expresion" (the first column).
+QByteArray ConExpresion(const QString& ruta, const QString& texto) {
+    return Cambiado([&](QJsonObject& o) {
+        const QString parte = ruta.section(u'.', 0, 0);
+        const QString clave = ruta.section(u'.', 1);
+        if (parte == QLatin1String("columnas")) {
+            QJsonArray c = o[parte].toArray();
+            QJsonObject primera = c[0].toObject();
+            primera[clave] = texto;
+            c[0] = primera;
+            o[parte] = c;
+            return;
+        }
+        QJsonObject hijo = o[parte].toObject();
+        hijo[clave] = texto;
+        o[parte] = hijo;
+    });
+}
+
+QString Parentesis(int niveles, const QString& dentro) {
+    return QStringLiteral("(").repeated(niveles) + dentro + QStringLiteral(")").repeated(niveles);
+}
+
+QString Sumandos(int cuantos) {
+    return QStringLiteral("1+").repeated(cuantos - 1) + u'1';
+}
+
+// Formulas F0 .. F(n-1), each using the next; the last one reads a field.
+QByteArray FormulasEncadenadas(int n) {
+    return Cambiado([&](QJsonObject& o) {
+        QJsonObject f = o["formulas"].toObject();
+        for (int i = 0; i < n - 1; ++i)
+            f[QStringLiteral("F%1").arg(i)] = QStringLiteral("{@F%1}").arg(i + 1);
+        f[QStringLiteral("F%1").arg(n - 1)] = "{aux_articulos.idarticulo}";
+        o["formulas"] = f;
+        QJsonObject e = o["encabezado"].toObject();
+        e["titulo"] = "{@F0}";
+        o["encabezado"] = e;
+    });
+}
+
 const QList<Rechazo>& Rechazos() {
     static const QList<Rechazo> lista{
         {"archivo de reporte inexistente",
@@ -530,6 +572,65 @@ const QList<Rechazo>& Rechazos() {
              s = t->Salida("informe.txt");
          },
          {QStringLiteral("informe.txt"), QStringLiteral("debe terminar en .pdf o .csv")}},
+        // Layouts come from outside the program: nesting, length and chains that would take
+        // the stack are refused with the file, the formula and the position.
+        {"diseño con 10.000 paréntesis",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Hondo.rpt"),
+                            ConExpresion("encabezado.titulo", Parentesis(10000, "'x'")));
+         },
+         {QStringLiteral("Hondo.rpt"), U("no es válido"), QStringLiteral("encabezado.titulo"),
+          U("posición 201"), U("más de 200 niveles anidados")}},
+        {"fórmula del diseño con 10.000 not",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Negado.rpt"),
+                            ConExpresion("formulas.Agrupamiento",
+                                         QStringLiteral("not ").repeated(10000) + "1 = 1"));
+         },
+         {QStringLiteral("Negado.rpt"), QStringLiteral("Agrupamiento"), U("posición 801"),
+          U("más de 200 niveles anidados")}},
+        {"expresión del diseño con 100.000 sumandos",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Largo.rpt"),
+                            ConExpresion("columnas.expresion", Sumandos(100000)));
+         },
+         {QStringLiteral("Largo.rpt"), QStringLiteral("columnas[0].expresion"), U("posición 65537"),
+          U("más de 65536 caracteres")}},
+        {"fórmula asignada con 100.000 sumandos",
+         [](Runner*, QString&, QStringList& f, QString&, QString&, QString&) {
+             f[4] = QStringLiteral("GRUPO=") + Sumandos(100000);
+         },
+         {U("La fórmula GRUPO tiene un error en la posición 65537")}},
+        {"selección con 10.000 paréntesis",
+         [](Runner*, QString&, QStringList&, QString& s, QString&, QString&) {
+             s = Parentesis(10000, QStringLiteral("{aux_articulos.usuario}='x'"));
+         },
+         {U("La fórmula de selección tiene un error en la posición 201"), U("niveles anidados")}},
+        {"fórmulas encadenadas en 10.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Cadena.rpt"), FormulasEncadenadas(10000));
+         },
+         {QStringLiteral("Cadena.rpt"), QStringLiteral("encabezado.titulo"),
+          U("anida más de 200 niveles")}},
+        // Qt's reader stops at its own depth; the message is ours.
+        {"JSON anidado 100.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Json.rpt"), "{\"formato\": " + QByteArray(100000, '[') +
+                                                       QByteArray(100000, ']') + "}");
+         },
+         {QStringLiteral("Json.rpt"), U("no es válido"), U("JSON"), U("anida demasiados niveles")},
+         QStringLiteral("deeply")},
+        {"parte del diseño anidada 1.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             QByteArray diseno = Cambiado([](QJsonObject& o) {
+                 QJsonObject e = o["encabezado"].toObject();
+                 e["titulo"] = "MARCA";
+                 o["encabezado"] = e;
+             });
+             diseno.replace("\"MARCA\"", QByteArray(1000, '[') + QByteArray(1000, ']'));
+             r = EscribirEn(t->Salida("Parte.rpt"), diseno);
+         },
+         {QStringLiteral("Parte.rpt"), U("\"encabezado.titulo\" debe ser un texto")}},
         {"impresora inexistente",
          [](Runner*, QString&, QStringList&, QString&, QString&, QString&) {
              MotorReportes().Destino = CMotorReportes::DestinoImpresora;
@@ -589,6 +690,41 @@ INSTANTIATE_TEST_SUITE_P(Casos, RunnerRechaza,
                              }
                              return limpio.toStdString();
                          });
+
+// Formulas that share others: A0 = A1 + B1, B0 = A1 + B1, ... down to a field. Walking every
+// way through them would take 2^30 steps per cell; each formula is worked out once.
+TEST_F(Runner, FormulasQueCompartenOtrasSeCalculanUnaVez) {
+    constexpr int kNiveles = 30;
+    const QString reporte =
+        EscribirEn(Salida(QStringLiteral("Compartidas.rpt")), Cambiado([](QJsonObject& o) {
+                       QJsonObject f = o["formulas"].toObject();
+                       for (int i = 0; i < kNiveles; ++i) {
+                           const QString suma = QStringLiteral("{@A%1} + {@B%1}").arg(i + 1);
+                           f[QStringLiteral("A%1").arg(i)] = suma;
+                           f[QStringLiteral("B%1").arg(i)] = suma;
+                       }
+                       f[QStringLiteral("A%1").arg(kNiveles)] = "{aux_articulos.margen}";
+                       f[QStringLiteral("B%1").arg(kNiveles)] = "{aux_articulos.margen}";
+                       o["formulas"] = f;
+                       QJsonArray c = o["columnas"].toArray();
+                       QJsonObject primera = c[0].toObject();
+                       primera["expresion"] = "{@A0}";
+                       primera["numero"] = true;
+                       primera["decimales"] = 0;
+                       c[0] = primera;
+                       o["columnas"] = c;
+                   }));
+    const QString csv = Salida(QStringLiteral("compartidas.csv"));
+    Motor().SetArchivoSalida(csv);
+    Ejecutar(reporte, FormulasPorRubro());
+    const QStringList lineas = LeerTexto(csv).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 5);
+    // 2^30 times the row's margin (25 for A001, -10 for A002).
+    EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("\"1   Almacen\",26843545600,")))
+        << lineas[1].toStdString();
+    EXPECT_TRUE(lineas[2].startsWith(QStringLiteral("\"1   Almacen\",-10737418240,")))
+        << lineas[2].toStdString();
+}
 
 // The engine's statements with bound values: the value never becomes SQL text, and the text
 // is still translated from the server's dialect.

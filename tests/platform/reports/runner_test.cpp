@@ -1,6 +1,7 @@
 // The report runner on a real database file and the shipped layouts: the PDF's text, the CSV
 // rows, the per-user key, totals worked out from the sums, the preview, and every refusal
-// (layout, formula, output file, printer, database) with nothing written; hostile layouts.
+// (layout, formula, output file, printer, database) with nothing written; hostile layouts, a
+// file already at the output path kept when a run fails.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,13 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "platform/db/connection.h"
 #include "platform/db/sqlite/esquema.h"
@@ -724,6 +732,125 @@ TEST_F(Runner, FormulasQueCompartenOtrasSeCalculanUnaVez) {
         << lineas[1].toStdString();
     EXPECT_TRUE(lineas[2].startsWith(QStringLiteral("\"1   Almacen\",-10737418240,")))
         << lineas[2].toStdString();
+}
+
+#if defined(Q_OS_UNIX)
+// Files this process writes cannot grow past `bytes`: a write beyond fails as on a full disk
+// (EFBIG; the signal that would end the process is ignored meanwhile).
+class DiscoLleno {
+  public:
+    explicit DiscoLleno(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &antes_);
+        senal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes_;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~DiscoLleno() {
+        setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, senal_);
+    }
+
+  private:
+    rlimit antes_{};
+    void (*senal_)(int) = nullptr;
+};
+#endif
+
+// A run that fails half-way leaves the file already at the output path as it was, byte for
+// byte, and no temporary file beside it.
+TEST_F(Runner, UnaCorridaFallidaDejaIntactoElArchivoQueYaEstaba) {
+    // Rows enough for outputs larger than the size allowed on the "full disk" (the database's
+    // shared memory file takes 32 KiB).
+    {
+        db::Connection c;
+        c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(base_));
+        c.BeginTrans();
+        for (int i = 0; i < 1500; ++i) {
+            c.Execute(QStringLiteral("INSERT INTO Aux_Articulos VALUES ('dep', '2026-03-01', "
+                                     "'L%1', 10, 0, 5, 11, 12, 0, 0, '%2')")
+                          .arg(i, 4, 10, QChar(u'0'))
+                          .arg(kClave));
+        }
+        c.CommitTrans();
+    }
+    const QByteArray bueno = "contenido bueno de una corrida anterior\n";
+    struct Caso {
+        const char* caso;
+        const char* extension;
+        std::function<void(Runner*, QString& reporte, QStringList& formulas)> preparar;
+        QString mensaje;
+        bool discoLleno = false;
+    };
+    const auto disenoCon = [](const char* nombre, const char* ruta, const char* texto) {
+        return [=](Runner* t, QString& reporte, QStringList&) {
+            reporte = EscribirEn(t->Salida(nombre), ConExpresion(ruta, texto));
+        };
+    };
+    const QList<Caso> casos{
+        {"fórmula mala, pdf", "pdf",
+         [](Runner*, QString&, QStringList& f) { f[4] = QStringLiteral("GRUPO=("); },
+         U("La fórmula GRUPO tiene un error")},
+        {"falla al armar las filas, csv", "csv",
+         disenoCon("Filas.rpt", "columnas.expresion", "{aux_articulos.margen} = 'x'"),
+         U("no se pueden comparar un número y un texto")},
+        {"falla al armar las filas, pdf", "pdf",
+         disenoCon("Filas.rpt", "columnas.expresion", "{aux_articulos.margen} = 'x'"),
+         U("no se pueden comparar un número y un texto")},
+        // The page footer is worked out while the PDF is being drawn.
+        {"falla a mitad del dibujo, pdf", "pdf",
+         [](Runner* t, QString& reporte, QStringList&) {
+             reporte = EscribirEn(t->Salida("Pie.rpt"), Cambiado([](QJsonObject& o) {
+                                      QJsonObject pie = o["pie_pagina"].toObject();
+                                      QJsonArray textos = pie["textos"].toArray();
+                                      textos.append(QJsonObject{{"texto", "{@PaginaN} = 'x'"}});
+                                      pie["textos"] = textos;
+                                      o["pie_pagina"] = pie;
+                                  }));
+         },
+         U("no se pueden comparar un número y un texto")},
+        {"disco lleno, csv", "csv", [](Runner*, QString&, QStringList&) {},
+         U("No se puede escribir el archivo de salida"), true},
+        {"disco lleno, pdf", "pdf", [](Runner*, QString&, QStringList&) {},
+         U("No se puede escribir el archivo de salida"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+#if !defined(Q_OS_UNIX)
+        if (c.discoLleno) continue;
+#endif
+        const QString salida = Salida(QStringLiteral("informe.") + c.extension);
+        EscribirEn(salida, bueno);
+        QString reporte = QStringLiteral("RP_Quenaro.rpt");
+        QStringList formulas = FormulasPorRubro();
+        c.preparar(this, reporte, formulas);
+        const QStringList antes = QDir(carpeta_.path()).entryList(QDir::Files | QDir::Hidden);
+        Motor().SetArchivoSalida(salida);
+        QString mensaje;
+        try {
+#if defined(Q_OS_UNIX)
+            std::optional<DiscoLleno> lleno;
+            if (c.discoLleno) lleno.emplace(40 * 1024);
+#endif
+            Ejecutar(reporte, formulas);
+        } catch (const ErrorEjecucion& e) {
+            mensaje = e.Descripcion();
+        }
+        EXPECT_TRUE(mensaje.contains(c.mensaje)) << mensaje.toStdString();
+        QFile f(salida);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bueno);
+        EXPECT_EQ(QDir(carpeta_.path()).entryList(QDir::Files | QDir::Hidden), antes)
+            << "a temporary file was left behind";
+        EXPECT_EQ(Motor().UltimasPaginas(), 0);
+        EXPECT_EQ(Motor().UltimasFilas(), 0);
+    }
+    // The same run without the fault replaces the file.
+    const QString salida = Salida(QStringLiteral("informe.csv"));
+    Motor().SetArchivoSalida(salida);
+    Ejecutar(QStringLiteral("RP_Quenaro.rpt"), FormulasPorRubro());
+    EXPECT_TRUE(LeerTexto(salida).startsWith(QStringLiteral("\"Grupo\"")));
+    EXPECT_EQ(Motor().UltimasPaginas(), 1);
 }
 
 // The engine's statements with bound values: the value never becomes SQL text, and the text

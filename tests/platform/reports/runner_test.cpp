@@ -1,7 +1,7 @@
 // The report runner on a real database file and the shipped layouts: the PDF's text, the CSV
 // rows, the per-user key, totals worked out from the sums, the preview, and every refusal
 // (layout, formula, output file, printer, database) with nothing written; hostile layouts, a
-// file already at the output path kept when a run fails.
+// file already at the output path kept when a run fails, CSV text that never opens as a formula.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -851,6 +851,116 @@ TEST_F(Runner, UnaCorridaFallidaDejaIntactoElArchivoQueYaEstaba) {
     Ejecutar(QStringLiteral("RP_Quenaro.rpt"), FormulasPorRubro());
     EXPECT_TRUE(LeerTexto(salida).startsWith(QStringLiteral("\"Grupo\"")));
     EXPECT_EQ(Motor().UltimasPaginas(), 1);
+}
+
+// The CSV read back as a spreadsheet would: rows of cells, each with whether it was quoted.
+struct CeldaCsv {
+    QString texto;
+    bool citada = false;
+};
+
+QList<QList<CeldaCsv>> LeerCsv(const QString& texto) {
+    QList<QList<CeldaCsv>> filas;
+    QList<CeldaCsv> fila;
+    CeldaCsv celda;
+    bool dentro = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (dentro) {
+            if (c == u'"' && i + 1 < texto.size() && texto[i + 1] == u'"') {
+                celda.texto += u'"';
+                ++i;
+            } else if (c == u'"') {
+                dentro = false;
+            } else {
+                celda.texto += c;
+            }
+        } else if (c == u'"') {
+            dentro = true;
+            celda.citada = true;
+        } else if (c == u',') {
+            fila.append(celda);
+            celda = CeldaCsv();
+        } else if (c == u'\n') {
+            fila.append(celda);
+            filas.append(fila);
+            fila.clear();
+            celda = CeldaCsv();
+        } else {
+            celda.texto += c;
+        }
+    }
+    return filas;
+}
+
+TEST_F(Runner, LasCeldasDeTextoDelCsvNoSeAbrenComoFormulas) {
+    struct Caso {
+        const char* codigo;
+        const char* descripcion;  // as stored
+        const char* celda;        // as the spreadsheet shows it
+    };
+    const Caso casos[] = {
+        {"H01", "=SUM(A1:A9)", "'=SUM(A1:A9)"},
+        {"H02", "+54 11 4444-5555", "'+54 11 4444-5555"},
+        {"H03", "-12.50", "'-12.50"},
+        {"H04", "@SUM(A1)", "'@SUM(A1)"},
+        {"H05", "\t=1+1", "'\t=1+1"},
+        {"H06", "\r=1+1", "'\r=1+1"},
+        {"H07", "=HYPERLINK(\"http://x.example/?a=1;b=2\",\"Ver\")",
+         "'=HYPERLINK(\"http://x.example/?a=1;b=2\",\"Ver\")"},
+        {"H08", "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"H09", "   =1+1", "'=1+1"},  // stored with leading blanks, shown trimmed
+        {"H10", "-\n=1", "'-\n=1"},
+        // Harmless texts are written as they are.
+        {"H11", "Yerba 1 kg; \"suave\", con palo", "Yerba 1 kg; \"suave\", con palo"},
+        {"H12", "Precio = costo + 10%", "Precio = costo + 10%"},
+        {"H13", "'Citado", "'Citado"},
+        {"=H14", "Codigo hostil", "Codigo hostil"},
+    };
+    db::Connection c;
+    c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(base_));
+    c.Execute(QStringLiteral("DELETE FROM Aux_Articulos"));
+    const auto texto = [](const char* t) {
+        return u'\'' + U(t).replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    for (const Caso& k : casos) {
+        c.Execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, Rubro, Costo) "
+                                 "VALUES (%1, %2, '   1', 100)")
+                      .arg(texto(k.codigo), texto(k.descripcion)));
+        c.Execute(QStringLiteral("INSERT INTO Aux_Articulos VALUES ('dep', '2026-03-01', %1, "
+                                 "87.5, 0, -12.5, 0, 0, 0, 0, %2)")
+                      .arg(texto(k.codigo), texto(kClave.toUtf8().constData())));
+    }
+    // A group caption is a text cell too.
+    c.Execute(
+        QStringLiteral("UPDATE TA_RUBROS SET Descripcion = '@Almacen' WHERE IdRubro = '   1'"));
+    c.Close();
+
+    const QString csv = Salida(QStringLiteral("hostil.csv"));
+    Motor().SetArchivoSalida(csv);
+    QStringList formulas = FormulasPorRubro();
+    formulas[4] = QStringLiteral("GRUPO={v_ta_rubros.descripcion}");
+    Ejecutar(QStringLiteral("RP_Quenaro.rpt"), formulas);
+    const QList<QList<CeldaCsv>> filas = LeerCsv(LeerTexto(csv));
+    ASSERT_EQ(filas.size(), std::size(casos) + 1);
+    QHash<QString, QList<CeldaCsv>> porCodigo;
+    for (int i = 1; i < filas.size(); ++i) {
+        ASSERT_EQ(filas[i].size(), 8);
+        porCodigo.insert(filas[i][1].texto, filas[i]);
+    }
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const QString codigo = k.codigo[0] == '=' ? u'\'' + U(k.codigo) : U(k.codigo);
+        ASSERT_TRUE(porCodigo.contains(codigo));
+        const QList<CeldaCsv>& fila = porCodigo[codigo];
+        EXPECT_EQ(fila[0].texto, QStringLiteral("'@Almacen"));
+        EXPECT_EQ(fila[2].texto, U(k.celda));
+        EXPECT_TRUE(fila[2].citada);
+        // Numbers stay numbers, a negative margin included.
+        EXPECT_EQ(fila[3].texto, QStringLiteral("100.00"));
+        EXPECT_EQ(fila[5].texto, QStringLiteral("-12.50"));
+        EXPECT_FALSE(fila[5].citada);
+    }
 }
 
 // The engine's statements with bound values: the value never becomes SQL text, and the text

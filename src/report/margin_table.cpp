@@ -11,7 +11,6 @@
 #include "db/sql_literals.h"
 #include "platform/db/codigos.h"
 #include "platform/db/recordset.h"
-#include "platform/ui/ui.h"
 #include "progress/dll_display.h"
 #include "report/frm_rp_quenaro.h"
 #include "runtime/carpeta.h"
@@ -202,19 +201,20 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         Moneda Tope;
         bool guardar = false;
 
-        // 6.1 - 6.4 Progress, and the user's cancel.
-        if (!paso([] { ui().DoEvents(); })) return false;
+        // 6.1 - 6.4 Progress, and the user's cancel. At human speed: window events get
+        // through every few milliseconds and the window is repainted a few times a second,
+        // always with the article at hand, rather than both for every article.
         if (!paso([&] {
                 articulo = rs[QStringLiteral("IDARTICULO")].ComoTexto();
-                Display().CartelMostrar(
-                    Cancelado, Valor(QStringLiteral("Generando Auxiliar")),
-                    Valor(Recortar(articulo)),
-                    Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
-                          QString::number(rs.RecordCount())));
+                Display().CartelAvance(Cancelado, [&] {
+                    return std::array<Valor, 3>{
+                        Valor(QStringLiteral("Generando Auxiliar")), Valor(Recortar(articulo)),
+                        Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
+                              QString::number(rs.RecordCount()))};
+                });
             })) {
             return false;
         }
-        if (!paso([] { ui().DoEvents(); })) return false;
         if (Cancelado != 0) {
             // The rows stored so far stay; the next run empties them.
             if (!paso([] { Display().CartelCerrar(); })) return false;

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -379,8 +380,8 @@ TEST_F(TablaMargenes, PreciosNetosYMargenes) {
     }
     EXPECT_EQ(FilasAjenas(), 1);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
-    // The window stays alive: events are let through twice per article at least.
-    EXPECT_GE(guion_->EventosProcesados(), 2 * filas.size());
+    // The window stays alive: events are let through, at the first article at least.
+    EXPECT_GE(guion_->EventosProcesados(), 1);
 }
 
 TEST_F(TablaMargenes, LaClaseEligeLaColumnaDePrecio) {
@@ -533,6 +534,9 @@ TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
             posiciones << pos;
         }
         if (pos.startsWith(QStringLiteral("3  de "))) v->CmdDisplayCancelar->click();
+        // A slow window system: each pump outlasts the repaint interval, so every article is
+        // shown, as in a run where every article takes that long.
+        QThread::msleep(Dll_Display::kIntervaloRepintado + 10);
     };
     EXPECT_TRUE(Correr());
     guion_->alProcesar = nullptr;
@@ -552,6 +556,37 @@ TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
     // Stored: every article shown before the one that stopped the run.
     const QStringList antes = articulos.mid(primera, vistos - 1);
     EXPECT_EQ(Codigos(Guardadas()), QSet<QString>(antes.begin(), antes.end()));
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+}
+
+// A long run refreshes the progress window at human speed: far fewer repaints and event pumps
+// than articles, the first article shown at once.
+TEST_F(TablaMargenes, UnaCorridaLargaRepintaPocasVeces) {
+    const QString demo = carpeta_.filePath(QStringLiteral("larga.db"));
+    QProcess generador;
+    generador.start(
+        QStringLiteral(MARGENES_DEMO),
+        {QStringLiteral("--articulos"), QStringLiteral("4000"), QStringLiteral("--salida"), demo});
+    ASSERT_TRUE(generador.waitForFinished(300000));
+    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+    archivo_ = demo;
+    Conectar();
+    QStringList primeras;
+    guion_->alProcesar = [&] {
+        const QString posicion = Display().Ventana()->LblCtrol[2]->text();
+        if (primeras.isEmpty() && !posicion.isEmpty()) primeras << posicion;
+    };
+    EXPECT_FALSE(Correr());
+    guion_->alProcesar = nullptr;
+    db::Connection c;
+    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    const auto guardadas = FilasDe(c, ClaveUsuario()).size();
+    ASSERT_GT(guardadas, 1000);
+    EXPECT_LT(Display().Repintados() * 10, guardadas);
+    EXPECT_LT(guion_->EventosProcesados() * 10, guardadas);
+    ASSERT_FALSE(primeras.isEmpty());
+    EXPECT_TRUE(primeras.first().startsWith(QStringLiteral("1  de ")))
+        << primeras.first().toStdString();
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 

@@ -932,6 +932,19 @@ TEST(PostgreSQL, MargenDeExtremoAExtremo) {
           "(VT_MA_PRECIOS_Articulos.IDFAMILIA LIKE'12%') AND "
           "VT_MA_PRECIOS_Articulos.IDLISTA='   1' ORDER BY 1"},
          "A1|100.0000|30.0000|150.0000|21.0000|0|1,A2|9.5000|25.0000|70.0000|0.0000|1|0"},
+        {"articulos con sus precios comparados",
+         {"SELECT a.*, (Select ConIva from v_ma_precios where idarticulo = a.IDARTICULO and  "
+          "idlista='   1') as ConIvaLista1, (Select precio4 from v_ma_precios where idarticulo = "
+          "a.IDARTICULO and  idlista='   1') as PrecioLista1 from (SELECT "
+          "VT_MA_PRECIOS_Articulos.IDARTICULO, isnull(VT_MA_PRECIOS_Articulos.costo,0) as costo,  "
+          "isnull(mkteorico,0)as mkteorico ,isnull(VT_MA_PRECIOS_Articulos.precio4,0) as Precio, "
+          "TaSaIva,VT_MA_PRECIOS_Articulos.EXENTO, ConIva from VT_MA_PRECIOS_Articulos  INNER "
+          "JOIN V_MA_ARTICULOS ON VT_MA_PRECIOS_Articulos.IDARTICULO = "
+          "V_MA_ARTICULOS.IDARTICULO  WHERE VT_MA_PRECIOS_Articulos.TIPOLISTA='V' AND "
+          "VT_MA_PRECIOS_Articulos.SUSPENDIDO = 0  AND VT_MA_PRECIOS_Articulos.IDLISTA='   1') a "
+          "ORDER BY 1"},
+         "A1|100.0000|30.0000|150.0000|21.0000|0|1|1|150.0000,"
+         "A2|9.5000|25.0000|70.0000|0.0000|1|0|0|70.0000"},
         {"oferta escrita dia primero",
          {"SELECT IDARTICULO FROM VT_MA_PRECIOS_Articulos WHERE FhOfertaDesde >= '01/12/2026' AND "
           "FhOfertaHasta <= '31/12/2026' AND IDLISTA = '   1'"},

@@ -1,0 +1,1 @@
+SELECT TOP 3 Rubro, count(*) FROM MA_ARTICULOS GROUP BY Rubro ORDER BY Rubro

@@ -1,0 +1,1 @@
+SELECT a FROM T WHERE LEN(a) > 3 AND len (b) = 1 AND Len    (c) = 2

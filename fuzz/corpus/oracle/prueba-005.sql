@@ -1,0 +1,1 @@
+LEN(a) AS n FROM T

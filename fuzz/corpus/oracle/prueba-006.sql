@@ -1,0 +1,1 @@
+SELECT LEN     (a) FROM T

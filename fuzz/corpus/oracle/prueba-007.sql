@@ -1,0 +1,1 @@
+SELECT * FROM MV WHERE Fecha >= '31/12/2024' AND Codigo = '0012' AND Nombre = 'O''Brien'

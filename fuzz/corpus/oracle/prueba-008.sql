@@ -1,0 +1,1 @@
+SELECT * FROM MV WHERE Fecha = '1/2/2024' OR Fecha = '2024-12-31'

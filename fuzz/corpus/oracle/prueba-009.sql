@@ -1,0 +1,1 @@
+SELECT * FROM MV WHERE Codigo = '31/02/2024' OR Codigo = '12/2024'

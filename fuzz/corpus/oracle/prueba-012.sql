@@ -1,0 +1,1 @@
+SELECT CONVERT(NVARCHAR,Fecha,103), convert(int,Codigo) FROM T

@@ -1,0 +1,1 @@
+SELECT Codigo FROM T WHERE Numero = 103

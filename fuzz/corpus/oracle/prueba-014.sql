@@ -1,0 +1,1 @@
+SELECT Vacio = '' FROM T WHERE Nombre = '' AND Rubro=''

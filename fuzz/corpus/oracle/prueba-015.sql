@@ -1,0 +1,1 @@
+SELECT Vacio = '' FROM T WHERE Nombre  IS NULL  AND Rubro IS NULL 

@@ -1,0 +1,1 @@
+select top 1 * from T where a = 1

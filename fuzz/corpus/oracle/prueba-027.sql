@@ -1,0 +1,1 @@
+SELECT 1 FROM t WHERE FhOfertaDesde <= {d '2026-12-12'} AND FhOfertaHasta >= { d '2026-12-12' } AND x = 'a{d}'

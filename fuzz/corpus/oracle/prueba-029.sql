@@ -1,0 +1,1 @@
+Select ConIva, precio4 as precio from v_ma_precios where idarticulo = '0000123' and  idlista='0002'

@@ -1,0 +1,1 @@
+DELETE Aux_Articulos where USUARIO = 'PC01|ana|margenes' 

@@ -1,0 +1,1 @@
+SELECT [a]]b], [x"y], '[z]' FROM [dbo].[Aux Articulos] with(nolock)

@@ -1,0 +1,1 @@
+SELECT     TOP 100 PERCENT IdFamilia, (SELECT     TOP 1 idfamilia FROM v_ta_familias a   Where Len(a.IdFamilia) < Len(b.IdFamilia)  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b

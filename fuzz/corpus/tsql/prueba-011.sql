@@ -1,0 +1,1 @@
+EXEC [ABM_QUENARO] 'dep',1.5

@@ -1,0 +1,1 @@
+INSERT INTO Control_Acceso (Maquina,Usuario,Formulario,Tarea,Ingreso,NombreUsuario) VALUES ('PC01','ANA','MARGENES','','12/12/26 10:30','ana')

@@ -1,0 +1,1 @@
+BEGIN TRANSACTION INSERT INTO T (a,b) VALUES ('1','x')UPDATE T SET a = '2',b = 'y'  WHERE a = '1'

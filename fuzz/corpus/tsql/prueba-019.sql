@@ -1,0 +1,1 @@
+INSERT INTO T (a,b) VALUES ('1','x')

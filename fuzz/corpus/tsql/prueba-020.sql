@@ -1,0 +1,5 @@
+BEGIN TRAN
+DELETE T WHERE a = 1
+
+  
+COMMIT

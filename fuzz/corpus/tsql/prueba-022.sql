@@ -1,0 +1,1 @@
+DELETE FROM T WHERE a = 1

@@ -1,0 +1,1 @@
+SELECT TOP 1 * FROM MA_CUENTAS with(nolock)   WHERE CODIGO = '11'

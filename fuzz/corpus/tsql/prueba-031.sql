@@ -1,0 +1,1 @@
+SELECT * FROM TA_CCOSTO with(nolock)   WHERE CODIGO ='0101'

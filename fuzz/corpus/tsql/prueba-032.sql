@@ -1,0 +1,1 @@
+SELECT TOP 1 * FROM MV_ASIENTOS with(nolock)  WHERE Fecha = #12/12/2026# 

@@ -1,0 +1,1 @@
+ALTER TABLE Clientes ADD Saldo money Null  CONSTRAINT DF_Clientes_Saldo DEFAULT (0)

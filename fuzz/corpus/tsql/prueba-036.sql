@@ -1,0 +1,1 @@
+ALTER TABLE dbo.Clientes ADD Saldo money Not Null 

@@ -1,0 +1,1 @@
+ALTER TABLE Clientes ADD Saldo money Not Null

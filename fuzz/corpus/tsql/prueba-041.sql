@@ -1,0 +1,1 @@
+select top 1 * from v_ta_rubros

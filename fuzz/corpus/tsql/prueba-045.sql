@@ -1,0 +1,1 @@
+select top 1000 IDARTICULO,DESCRIPCION from v_ma_articulos  where v_ma_articulos.DESCRIPCION like '%tor%ni%' 

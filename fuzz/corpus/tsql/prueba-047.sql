@@ -1,0 +1,1 @@
+SELECT * FROM t WHERE a = 'with(nolock) len(x) top 5; isnull(y) dbo.z' AND b = "len(" AND [top 5;] = 1

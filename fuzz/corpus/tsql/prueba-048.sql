@@ -1,0 +1,3 @@
+INSERT INTO t (a) VALUES ('uno
+SELECT dos
+DELETE tres')

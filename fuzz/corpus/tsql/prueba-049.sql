@@ -1,0 +1,1 @@
+SELECT * FROM t with(nolock) WHERE a = 'O''Brien; top 1 '' with(nolock)' AND b = len(c)

@@ -1,0 +1,2 @@
+SELECT a -- top 5; len(
+FROM t /* with(nolock) */

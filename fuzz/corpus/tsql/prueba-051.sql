@@ -1,0 +1,6 @@
+SET NOCOUNT ON
+DELETE dbo.Aux_Articulos WHERE USUARIO = 'a;b'; SELECT TOP 5 * FROM t
+
+   
+UPDATE t SET a = 1
+SET NOCOUNT OFF

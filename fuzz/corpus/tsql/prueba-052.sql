@@ -1,0 +1,6 @@
+SELECT a,
+  b
+FROM t
+WHERE x IN (
+  SELECT TOP 2 y FROM u ORDER BY y)
+ORDER BY a

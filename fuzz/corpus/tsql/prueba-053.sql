@@ -1,0 +1,1 @@
+SET de un UPDATE en otra linea

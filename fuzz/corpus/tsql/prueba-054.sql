@@ -1,0 +1,5 @@
+UPDATE t
+SET a = 1
+WHERE b = 2
+UPDATE u
+SET c = 3

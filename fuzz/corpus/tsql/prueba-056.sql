@@ -1,0 +1,2 @@
+UPDATE u
+SET c = 3

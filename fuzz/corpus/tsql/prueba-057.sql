@@ -1,0 +1,1 @@
+INSERT ... SELECT en dos lineas

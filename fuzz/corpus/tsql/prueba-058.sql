@@ -1,0 +1,3 @@
+INSERT INTO t (a)
+SELECT TOP 3 b FROM u
+DELETE u

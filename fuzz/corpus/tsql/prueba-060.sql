@@ -1,0 +1,1 @@
+SELECT * FROM a WITH (NOLOCK) INNER JOIN b With ( NoLock ) ON a.x = b.x JOIN c with(nolock)WHERE 1 = 1

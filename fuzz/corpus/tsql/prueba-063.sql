@@ -1,0 +1,1 @@
+SELECT ISNULL(a,0), IsNull (b, 1), Len (b), LEN  (c), t.len(d), isnull FROM t

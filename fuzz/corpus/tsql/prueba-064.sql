@@ -1,0 +1,1 @@
+SELECT COALESCE(a,0), coalesce (b, 1), length (b), LENGTH  (c), t.len(d), isnull FROM t

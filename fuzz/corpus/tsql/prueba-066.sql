@@ -1,0 +1,1 @@
+SELECT * FROM [Aux Articulos] x

@@ -1,0 +1,1 @@
+DELETE que ya tiene FROM

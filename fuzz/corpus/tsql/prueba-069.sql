@@ -1,0 +1,1 @@
+delete Aux where a in (select b from c)

@@ -1,0 +1,1 @@
+EXECUTE dbo.ABM_QUENARO 'O''Brien',-5,-12.75, NULL ,N'ñandú',+3,1e3,'',null,.5

@@ -1,0 +1,1 @@
+exec [dbo].[ABM_QUENARO]

@@ -1,0 +1,1 @@
+EXEC ABM_QUENARO 'a;b', 'c,d' ; EXEC Otro 1

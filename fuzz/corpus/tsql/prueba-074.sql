@@ -1,0 +1,1 @@
+EXEC Otro 1

@@ -1,0 +1,1 @@
+EXEC de un texto

@@ -32,6 +32,7 @@ struct Resultado {
 struct ParametrosConexion {
     QString proveedor;  // "SQLOLEDB", "OraOLEDB.Oracle.1", "Microsoft.Jet.OLEDB.4.0", ...
     QString servidor;
+    QString puerto;     // the Port key, as written ("" when the text gives none)
     QString baseDatos;  // database name, Oracle data source, or database file
     QString usuario;
     QString clave;

@@ -272,7 +272,7 @@ TEST_F(ServidorPostgres, ListadosDeTablasColumnasYClave) {
     EXPECT_EQ(claseTabla, QStringLiteral("TABLE"));
     EXPECT_EQ(claseVista, QStringLiteral("VIEW"));
 
-    // Found without regard to case; "_" in the name is no wildcard.
+    // Found without regard to case.
     auto columnas =
         c_.OpenSchema(db::kSchemaColumns, {QString(), QString(), T("ODBC_CONF").toUpper()});
     QStringList nombres;

@@ -444,7 +444,7 @@ Resultado MotorOdbc::Sentencia::Leer(Momento momento) {
 
 // ---- engine ----------------------------------------------------------------------------------
 
-MotorOdbc::MotorOdbc(ClaseServidor clase) : clase_(clase) {}
+MotorOdbc::MotorOdbc(ClaseServidor clase) : proveedor_(clase), clase_(clase) {}
 
 MotorOdbc::~MotorOdbc() {
     Cerrar();
@@ -473,13 +473,15 @@ void MotorOdbc::Liberar() {
     entorno_ = nullptr;
     conectado_ = false;
     enTransaccion_ = false;
+    escape_.clear();
 }
 
 void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
     if (conectado_ || conexion_ != nullptr) Cerrar();
+    clase_ = proveedor_;
     clave_ = parametros.clave;
     usuario_ = parametros.usuario;
-    controlador_ = ControladorOdbc(clase_);
+    controlador_ = ControladorOdbc(proveedor_);
     auto rechazar = [&](const QString& estado, long nativoError, const QString& motivo) {
         Liberar();
         throw ErrorMotor(
@@ -497,7 +499,7 @@ void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
                  QStringLiteral("No se puede conectar con el servidor: el tiempo de espera de la "
                                 "conexión no es un número de segundos."));
     }
-    const QString texto = TextoConexionOdbc(parametros, clase_, controlador_, *segundos);
+    const QString texto = TextoConexionOdbc(parametros, proveedor_, controlador_, *segundos);
 
     if (!Exito(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &entorno_))) {
         entorno_ = nullptr;
@@ -531,7 +533,7 @@ void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
                                         "configuración de ODBC del equipo (odbcinst.ini), o no se "
                                         "puede cargar. Instálelo, o indique el nombre de otro en "
                                         "el ajuste %2 de la sección [Margenes] de Hexamo.INI.")
-                             .arg(controlador_, NombreAjusteControlador(clase_)));
+                             .arg(controlador_, NombreAjusteControlador(proveedor_)));
             }
         }
         Liberar();
@@ -543,6 +545,14 @@ void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
     if (Exito(SQLGetInfoW(conexion_, SQL_DBMS_NAME, nombre, sizeof(nombre), &largo))) {
         dbms_ = DesdeAncho(nombre, std::clamp<qsizetype>(
                                        largo / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255));
+    }
+    // The dialect is the one of the server that answered, whatever driver reached it.
+    if (dbms_.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        clase_ = ClaseServidor::SqlServer;
+    } else if (dbms_.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+        clase_ = ClaseServidor::PostgreSQL;
+    } else if (dbms_.contains(QLatin1String("Oracle"), Qt::CaseInsensitive)) {
+        clase_ = ClaseServidor::Oracle;
     }
 }
 
@@ -742,16 +752,41 @@ Resultado MotorOdbc::Catalogo(const std::function<short(void*)>& llamada) {
     return s.Leer(Momento::Sentencia);
 }
 
-QList<MotorOdbc::TablaServidor> MotorOdbc::ListarTablas() {
+QString MotorOdbc::Patron(const QString& nombre) {
+    // Catalog names are patterns: "_" and "%" of a real name are escaped.
+    if (escape_.isEmpty()) {
+        SQLWCHAR escape[8] = {};
+        SQLSMALLINT largo = 0;
+        escape_ = QStringLiteral("\\");
+        if (Exito(SQLGetInfoW(conexion_, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof(escape),
+                              &largo)) &&
+            largo > 0) {
+            escape_ = DesdeAncho(
+                escape,
+                std::clamp<qsizetype>(largo / static_cast<qsizetype>(sizeof(SQLWCHAR)), 1, 7));
+        }
+    }
+    QString patron;
+    for (const QChar c : nombre) {
+        if (c == u'_' || c == u'%' || escape_.contains(c)) patron += escape_;
+        patron += c;
+    }
+    return patron;
+}
+
+QList<MotorOdbc::TablaServidor> MotorOdbc::ListarTablas(const QString& nombre) {
     // Oracle lists every schema of the database: only the login's own is the program's.
     const QString esquema =
-        clase_ == ClaseServidor::Oracle ? usuario_.trimmed().toUpper() : QString();
+        clase_ == ClaseServidor::Oracle ? Patron(usuario_.trimmed().toUpper()) : QString();
+    const QString patron = nombre.isEmpty() ? QString() : Patron(nombre);
     const QString clases = QStringLiteral("TABLE,VIEW");
+    auto texto = [](const QString& t) {
+        return t.isEmpty() ? nullptr : const_cast<SQLWCHAR*>(Ancho(t));
+    };
+    auto largo = [](const QString& t) { return static_cast<SQLSMALLINT>(t.size()); };
     const Resultado r = Catalogo([&](void* h) {
-        return SQLTablesW(
-            h, nullptr, 0, esquema.isEmpty() ? nullptr : const_cast<SQLWCHAR*>(Ancho(esquema)),
-            esquema.isEmpty() ? 0 : static_cast<SQLSMALLINT>(esquema.size()), nullptr, 0,
-            const_cast<SQLWCHAR*>(Ancho(clases)), static_cast<SQLSMALLINT>(clases.size()));
+        return SQLTablesW(h, nullptr, 0, texto(esquema), largo(esquema), texto(patron),
+                          largo(patron), texto(clases), largo(clases));
     });
     static const QStringList kSistema{QStringLiteral("sys"), QStringLiteral("INFORMATION_SCHEMA"),
                                       QStringLiteral("pg_catalog")};
@@ -788,37 +823,34 @@ MotorOdbc::TablaServidor MotorOdbc::TablaGuardada(const QString& tabla) {
     }
     const QString nombre = partes.isEmpty() ? QString() : partes.last();
     const QString esquema = partes.size() >= 2 ? partes[partes.size() - 2] : QString();
-    const QList<TablaServidor> tablas = ListarTablas();
-    const TablaServidor* parecida = nullptr;
-    for (const TablaServidor& t : tablas) {
-        if (!esquema.isEmpty() && !IgualTexto(t.esquema, esquema)) continue;
-        if (t.nombre == nombre) return t;
-        if (parecida == nullptr && IgualTexto(t.nombre, nombre)) parecida = &t;
+    if (nombre.isEmpty()) return {};
+    auto buscar = [&](const QList<TablaServidor>& tablas) -> std::optional<TablaServidor> {
+        const TablaServidor* parecida = nullptr;
+        for (const TablaServidor& t : tablas) {
+            if (!esquema.isEmpty() && !IgualTexto(t.esquema, esquema)) continue;
+            if (t.nombre == nombre) return t;
+            if (parecida == nullptr && IgualTexto(t.nombre, nombre)) parecida = &t;
+        }
+        if (parecida != nullptr) return *parecida;
+        return std::nullopt;
+    };
+    // The name as written, then as PostgreSQL and Oracle fold unquoted names; the whole list
+    // only for a name kept in mixed case.
+    QStringList formas{nombre};
+    for (const QString& forma : {nombre.toLower(), nombre.toUpper()}) {
+        if (!formas.contains(forma)) formas << forma;
     }
-    return parecida != nullptr ? *parecida : TablaServidor{};
+    for (const QString& forma : formas) {
+        if (const auto t = buscar(ListarTablas(forma))) return *t;
+    }
+    return buscar(ListarTablas()).value_or(TablaServidor{});
 }
 
 QList<Columna> MotorOdbc::Columnas(const QString& tabla) {
     const TablaServidor t = TablaGuardada(tabla);
     if (t.nombre.isEmpty()) return {};
-    // Catalog names are patterns: "_" and "%" of a real name are escaped.
-    SQLWCHAR escape[8] = {};
-    SQLSMALLINT largo = 0;
-    QString marca = QStringLiteral("\\");
-    if (Exito(SQLGetInfoW(conexion_, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof(escape), &largo)) &&
-        largo > 0) {
-        marca = DesdeAncho(escape, largo / static_cast<qsizetype>(sizeof(SQLWCHAR)));
-    }
-    auto patron = [&](const QString& texto) {
-        QString p;
-        for (const QChar c : texto) {
-            if (c == u'_' || c == u'%' || marca.contains(c)) p += marca;
-            p += c;
-        }
-        return p;
-    };
-    const QString esquema = patron(t.esquema);
-    const QString nombre = patron(t.nombre);
+    const QString esquema = Patron(t.esquema);
+    const QString nombre = Patron(t.nombre);
     const Resultado r = Catalogo([&](void* h) {
         return SQLColumnsW(h, nullptr, 0,
                            t.esquema.isEmpty() ? nullptr : const_cast<SQLWCHAR*>(Ancho(esquema)),

@@ -40,6 +40,7 @@ class MotorOdbc : public Motor {
                     const QStringList& columnasClave, const QList<Valor>& valoresClave) override;
     void TiempoEspera(int segundos) override;
 
+    // The kind of server: the provider's until connected, then the one that answered.
     ClaseServidor Clase() const { return clase_; }
 
   private:
@@ -64,7 +65,9 @@ class MotorOdbc : public Motor {
     // A table or column name written for this server; a name that needs no quotes goes as it
     // is, so each server folds its letter case as it always does.
     QString Nombre(const QString& identificador) const;
-    QList<TablaServidor> ListarTablas();
+    // Every table and view, or those of one name (not a pattern).
+    QList<TablaServidor> ListarTablas(const QString& nombre = QString());
+    QString Patron(const QString& nombre);
     // The table as the server keeps it, found without regard to case (empty name if none).
     TablaServidor TablaGuardada(const QString& tabla);
     // The table's name for a statement: as the server keeps it, else as written.
@@ -73,7 +76,8 @@ class MotorOdbc : public Motor {
     QString NombreColumna(const QList<Columna>& columnas, const QString& columna) const;
     Resultado Catalogo(const std::function<short(void*)>& llamada);
 
-    ClaseServidor clase_;
+    ClaseServidor proveedor_;  // the kind the provider named: it picks the driver
+    ClaseServidor clase_;      // the kind of the server that answered: dialect and errors
     void* entorno_ = nullptr;
     void* conexion_ = nullptr;
     bool conectado_ = false;
@@ -83,6 +87,7 @@ class MotorOdbc : public Motor {
     QString usuario_;
     QString clave_;  // only to keep it out of messages
     QString controlador_;
+    QString escape_;  // the driver's escape for catalog patterns
 };
 
 }  // namespace margenes::db

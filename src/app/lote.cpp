@@ -25,9 +25,7 @@ namespace margenes {
 
 namespace {
 
-struct FinDeLote {
-    int estado;
-};
+using FinDeLote = FinDePrograma;
 
 bool Rango(const QString& valor, QString destino[2]) {
     const int dos = valor.indexOf(u':');

@@ -211,8 +211,8 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, QString& Conn
                 QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") +
                 DB().gUsuario + QStringLiteral(" existe") + kCRLF + kCRLF + kCRLF +
                 QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
-            const int respuesta =
-                ui().MsgBox(texto, 4 + 16, QStringLiteral(" Error de Conexion a Base de Datos"));
+            const int respuesta = ui().MsgBox(db::OcultarClave(texto), 4 + 16,
+                                              QStringLiteral(" Error de Conexion a Base de Datos"));
             if (respuesta == 6) {
                 gCnn.Errors().Clear();
                 PedirParametros();
@@ -227,7 +227,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, QString& Conn
             cerrarParaReintentar();
             return Accion::Repetir;
         }
-        ui().MsgBox(e.Descripcion(), 0);
+        ui().MsgBox(db::OcultarClave(e.Descripcion()), 0);
         return Accion::Salir;
     });
 }
@@ -288,7 +288,8 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, db::Recordset& Lrcs,
                     kCRLF + QStringLiteral(" Servidor ") + DB().gServidor + kCRLF + kCRLF +
                     QStringLiteral("Elija SI para reintentar conectarse") + kCRLF +
                     QStringLiteral("Elija NO para cerrar la aplicacion") + kCRLF + kCRLF + kCRLF;
-                if (ui().MsgBox(texto, 4 + 16, QStringLiteral("AVISO AL OPERADOR")) != 6) {
+                if (ui().MsgBox(db::OcultarClave(texto), 4 + 16,
+                                QStringLiteral("AVISO AL OPERADOR")) != 6) {
                     TerminarPrograma(1);
                 }
             }
@@ -399,7 +400,9 @@ void DB_Dll::OpenLocalADODB(QString& ConnString, const QString& CadenaID,
                     return Accion::Salir;
                 }
             }
-            ui().MsgBox(QString::number(e.Numero()) + QStringLiteral("  ") + e.Descripcion(), 16);
+            ui().MsgBox(db::OcultarClave(QString::number(e.Numero()) + QStringLiteral("  ") +
+                                         e.Descripcion()),
+                        16);
             return Accion::Salir;
         });
     }

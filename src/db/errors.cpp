@@ -1,11 +1,10 @@
 #include "db/errors.h"
 
 #include <QFile>
-#include <QList>
-#include <QRegularExpression>
 #include <functional>
 
 #include "db/db_dll.h"
+#include "platform/archivo_log.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/recordset.h"
@@ -29,34 +28,11 @@ QString ConSeparador(const QString& carpeta) {
     return TerminaEnSeparador(carpeta) ? carpeta : carpeta + u'/';
 }
 
-// Error descriptions from the database layer may quote a connection text or a password; neither
-// may reach a box, the log or AUX_ERR.
-QString OcultarCredenciales(QString texto, const DB_Dll* propia = nullptr) {
-    QList<const DB_Dll*> conexiones{&DB(), &DBEstadisticas()};
-    if (propia != nullptr && !conexiones.contains(propia)) conexiones.append(propia);
-    for (const DB_Dll* c : conexiones) {
-        for (const QString& conexion : {c->gConnString, c->gCnn.ConnectionString()}) {
-            if (!Recortar(conexion).isEmpty()) texto.replace(conexion, db::OcultarClave(conexion));
-        }
-    }
-    // A password standing as a word of its own; inside other words it is left alone, so a
-    // password that is an ordinary word does not blank out the rest of the message.
-    for (const DB_Dll* c : conexiones) {
-        if (c->gUserPassWord.isEmpty()) continue;
-        const QRegularExpression palabra(QStringLiteral("(?<![\\w])") +
-                                         QRegularExpression::escape(c->gUserPassWord) +
-                                         QStringLiteral("(?![\\w])"));
-        texto.replace(palabra, QStringLiteral("****"));
-    }
-    // Any other "...;Pwd=..." fragment, e.g. of a connection not kept in either instance.
-    return db::OcultarClave(texto);
-}
-
 void AbrirLog(QFile& log, const QString& ruta) {
     if (ruta.isEmpty()) return;
-    log.setFileName(ruta);
-    // A log that cannot be opened (read-only folder, a folder in its place) is skipped.
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) log.setFileName(QString());
+    // A log that cannot be opened (read-only folder, a folder or a link in its place) is
+    // skipped.
+    AbrirLogPrivado(log, ruta);
 }
 
 // How the two treatments differ.
@@ -64,7 +40,7 @@ struct Variante {
     std::function<QString()> rutaLog;
     bool abreLogAlPrincipio = false;  // the module treatment creates the file even for error 0
     QString marca;                    // title marker
-    const DB_Dll* instancia = nullptr;
+    bool muestraCaja = true;          // false: only the log line, with the answer Ignore
 };
 
 int Tratar(const ErrorEjecucion& CodErr, std::optional<int> Botones,
@@ -74,21 +50,19 @@ int Tratar(const ErrorEjecucion& CodErr, std::optional<int> Botones,
     Silencioso([&] { ruta = v.rutaLog(); });
     if (v.abreLogAlPrincipio) Silencioso([&] { AbrirLog(log, ruta); });
 
+    // Descriptions from the database layer may quote a connection text.
     QString mensaje;
     Silencioso([&] {
-        mensaje = OcultarCredenciales(QStringLiteral("Ha ocurrido el Siguiente Error (") +
-                                          Recortar(QString::number(CodErr.Numero())) +
-                                          QStringLiteral(") ") + Recortar(CodErr.Descripcion()),
-                                      v.instancia);
+        mensaje = db::OcultarClave(QStringLiteral("Ha ocurrido el Siguiente Error (") +
+                                   Recortar(QString::number(CodErr.Numero())) +
+                                   QStringLiteral(") ") + Recortar(CodErr.Descripcion()));
     });
     QString parteRutina;
     Silencioso([&] {
-        if (Rutina) parteRutina = OcultarCredenciales(QStringLiteral(" - ") + *Rutina, v.instancia);
+        if (Rutina) parteRutina = db::OcultarClave(QStringLiteral(" - ") + *Rutina);
     });
     QString titulo;
-    Silencioso([&] {
-        titulo = OcultarCredenciales(CodErr.Origen(), v.instancia) + parteRutina + v.marca;
-    });
+    Silencioso([&] { titulo = db::OcultarClave(CodErr.Origen()) + parteRutina + v.marca; });
     const int botones = Botones.value_or(kBotonesPredeterminados);
 
     if (CodErr.Numero() == 0) {
@@ -96,8 +70,11 @@ int Tratar(const ErrorEjecucion& CodErr, std::optional<int> Botones,
         return 0;
     }
 
-    int respuesta = 0;
-    Silencioso([&] { respuesta = ui().MsgBox(mensaje, botones, titulo); });
+    int respuesta = resp::kOmitir;
+    if (v.muestraCaja) {
+        respuesta = 0;
+        Silencioso([&] { respuesta = ui().MsgBox(mensaje, botones, titulo); });
+    }
 
     Silencioso([&] {
         if (!v.abreLogAlPrincipio) AbrirLog(log, ruta);
@@ -124,6 +101,14 @@ QString RutaLogGeneral() {
     return ConSeparador(Util().CarpetaConBarra(carpeta)) + kNombreLog;
 }
 
+Variante VarianteGeneral() {
+    Variante v;
+    v.rutaLog = RutaLogGeneral;
+    v.abreLogAlPrincipio = true;
+    v.marca = QStringLiteral(" Aviso al operador!!! - 2 ");
+    return v;
+}
+
 std::optional<QString> RutinaDe(std::string_view rutina) {
     if (rutina.empty()) return std::nullopt;
     return QString::fromUtf8(rutina.data(), static_cast<qsizetype>(rutina.size()));
@@ -136,7 +121,6 @@ int DB_Dll::TratamientoErrores(const ErrorEjecucion& CodErr, std::optional<int> 
     Variante v;
     v.rutaLog = [this] { return RutaLogDe(*this); };
     v.marca = QStringLiteral(" Aviso al operador!!! - 5 ");
-    v.instancia = this;
     return Tratar(CodErr, Botones, Rutina, v);
 }
 
@@ -150,11 +134,13 @@ void DB_Dll::SetArchivoErrores(const Valor& valor) {
 
 int TratamientoErroresGeneral(const ErrorEjecucion& CodErr, std::optional<int> Botones,
                               std::optional<QString> Rutina) {
-    Variante v;
-    v.rutaLog = RutaLogGeneral;
-    v.abreLogAlPrincipio = true;
-    v.marca = QStringLiteral(" Aviso al operador!!! - 2 ");
-    return Tratar(CodErr, Botones, Rutina, v);
+    return Tratar(CodErr, Botones, Rutina, VarianteGeneral());
+}
+
+void RegistrarErrorGeneral(const ErrorEjecucion& CodErr, const QString& Rutina) {
+    Variante v = VarianteGeneral();
+    v.muestraCaja = false;
+    Tratar(CodErr, std::nullopt, Rutina, v);
 }
 
 void GrabaAuxErr(const QString& SQL, QString& Proceso, long Error, const QString& Descripcion) {
@@ -178,8 +164,8 @@ void GrabaAuxErr(const QString& SQL, QString& Proceso, long Error, const QString
     });
     poner(QStringLiteral("Error"), [&] { return Valor(Error); });
     poner(QStringLiteral("Descripcion"),
-          [&] { return Valor(Util().RecortarTexto(OcultarCredenciales(Descripcion), 250)); });
-    poner(QStringLiteral("SQL"), [&] { return Valor(OcultarCredenciales(SQL)); });
+          [&] { return Valor(Util().RecortarTexto(db::OcultarClave(Descripcion), 250)); });
+    poner(QStringLiteral("SQL"), [&] { return Valor(db::OcultarClave(SQL)); });
     poner(QStringLiteral("Pc"), [] { return Valor(Equipo().NombreEquipo()); });
     poner(QStringLiteral("Usuario"), [] { return Valor(DB().gUsuario); });
     Silencioso([&] { rs.Update(); });

@@ -16,6 +16,10 @@ class DB_Dll;
 int TratamientoErroresGeneral(const ErrorEjecucion& CodErr, std::optional<int> Botones = {},
                               std::optional<QString> Rutina = {});
 
+// Writes the error to the general log (the file of TratamientoErroresGeneral) and shows nothing:
+// for steps that are passed over when they fail, so the answer written is "Ignorar".
+void RegistrarErrorGeneral(const ErrorEjecucion& CodErr, const QString& Rutina);
+
 // Adds one row to AUX_ERR on DB(); ignores every error. An empty Proceso is set to the
 // executable's name (the caller's variable too).
 void GrabaAuxErr(const QString& SQL, QString& Proceso, long Error, const QString& Descripcion);

@@ -6,6 +6,7 @@
 
 #include "db/errors.h"
 #include "platform/db/codigos.h"
+#include "platform/db/fabrica.h"
 #include "platform/ui/ui.h"
 #include "runtime/texto.h"
 #include "startup/suite_library.h"
@@ -36,7 +37,8 @@ int CodigoTipo(const Valor& tipo) {
 // The probes that ask the operator themselves: a critical Abort/Retry/Ignore box with the
 // error's description, nothing logged.
 int AvisoAlOperador(const ErrorEjecucion& error, std::string_view) {
-    return ui().MsgBox(error.Descripcion(), estilo::kAnularReintentarOmitir + estilo::kCritico,
+    return ui().MsgBox(db::OcultarClave(error.Descripcion()),
+                       estilo::kAnularReintentarOmitir + estilo::kCritico,
                        QStringLiteral("Aviso al Operador"));
 }
 
@@ -154,7 +156,8 @@ Valor DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado,
             ++i;
         } catch (const ErrorEjecucion& e) {
             if (IgnoraError) return Valor(QString());
-            const int r = ui().MsgBox(e.Descripcion(), 2 + 16, QStringLiteral("Aviso al Operador"));
+            const int r = ui().MsgBox(db::OcultarClave(e.Descripcion()), 2 + 16,
+                                      QStringLiteral("Aviso al Operador"));
             if (r == 4) continue;
             if (r == 5) {
                 ++i;

@@ -11,6 +11,7 @@
 #include "db/dialect.h"
 #include "db/errors.h"
 #include "platform/db/codigos.h"
+#include "platform/db/fabrica.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
@@ -154,7 +155,7 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, long* RecordsAffected,
         }
         if (ContieneTexto(SentenciaSQL, QStringLiteral("TRANS"))) return;
         Silencioso([&] {
-            ui().MsgBox(error.Descripcion(), estilo::kOk | estilo::kCritico,
+            ui().MsgBox(db::OcultarClave(error.Descripcion()), estilo::kOk | estilo::kCritico,
                         QStringLiteral("Aviso al operador!!!"));
         });
     } catch (...) {
@@ -290,7 +291,7 @@ void GActualizarDatoScript(QStringList& Sentencias, bool& HuboError, long& Numer
         }
         if (!Paso(trata, kRutina, [&] {
                 if (!Recortar(mensaje).isEmpty() && MostrarMensaje) {
-                    ui().MsgBox(mensaje, estilo::kOk | estilo::kCritico,
+                    ui().MsgBox(db::OcultarClave(mensaje), estilo::kOk | estilo::kCritico,
                                 QStringLiteral("Aviso al Operador!"));
                 }
             })) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,14 +26,32 @@ class Dll_Display {
     void CartelMostrar(int& Cancelado, const std::optional<Valor>& L1 = std::nullopt,
                        const std::optional<Valor>& l2 = std::nullopt,
                        const std::optional<Valor>& l3 = std::nullopt);
+    // For a loop that reports every unit of work: lets window events through at most every
+    // kIntervaloEventos ms and repaints at most every kIntervaloRepintado ms, writing then the
+    // three lines `lineas` gives, so the window shows the current unit without the loop
+    // paying for a repaint per unit. The first call after CartelInicio always repaints.
+    // Cancelado as CartelMostrar reports it, read on every call after any pump.
+    void CartelAvance(int& Cancelado, const std::function<std::array<Valor, 3>()>& lineas);
     void CartelCerrar();
     void SetSiempre_Visible(bool valor);
+
+    static constexpr qint64 kIntervaloEventos = 20;
+    static constexpr qint64 kIntervaloRepintado = 50;
+    // Repaints done since the last CartelInicio (kept after CartelCerrar).
+    int Repintados() const { return repintados_; }
 
     // The window, created on first use (tests look at it).
     Lbf_CtrlDisplay* Ventana();
 
   private:
+    bool CancelPedido();
+
     std::unique_ptr<Lbf_CtrlDisplay> ventana_;
+    QElapsedTimer reloj_;  // invalid until the first refresh of a run
+    qint64 ultimoRepintado_ = 0;
+    qint64 ultimoBombeo_ = 0;
+    bool avanceEmpezado_ = false;
+    int repintados_ = 0;
 };
 
 Dll_Display& Display();

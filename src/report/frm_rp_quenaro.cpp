@@ -16,6 +16,7 @@
 #include "db/db_dll.h"
 #include "platform/db/bloqueo.h"
 #include "platform/db/connection.h"
+#include "platform/db/fabrica.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/toolbar/tbarrep.h"
 #include "platform/ui/ui.h"
@@ -212,7 +213,9 @@ void frmRp_Quenaro::Cargar(const QString& lineaComando) {
         update();
     } catch (const ErrorEjecucion& e) {
         // Errors of the load are not the window's to handle: shown, and the program ends.
-        ui().MsgBox(QStringLiteral("Error %1: %2").arg(e.Numero()).arg(e.Descripcion()), 16);
+        ui().MsgBox(
+            QStringLiteral("Error %1: %2").arg(e.Numero()).arg(db::OcultarClave(e.Descripcion())),
+            16);
         TerminarPrograma(1);
     }
 }
@@ -255,7 +258,9 @@ void frmRp_Quenaro::TBarRep1_BotonPulsado(const QString& clave) {
         } catch (const ErrorEjecucion& e) {
             // Errors of a request are not the window's to handle: shown, and the program ends.
             Ocupado = false;
-            ui().MsgBox(QStringLiteral("Error %1: %2").arg(e.Numero()).arg(e.Descripcion()),
+            ui().MsgBox(QStringLiteral("Error %1: %2")
+                            .arg(e.Numero())
+                            .arg(db::OcultarClave(e.Descripcion())),
                         estilo::kOk | estilo::kCritico);
             TerminarPrograma(1);
         }
@@ -306,7 +311,8 @@ void frmRp_Quenaro::EmitirReporte() {
             return;
         }
     } catch (const ErrorEjecucion& e) {
-        ui().MsgBox(QStringLiteral("No se puede emitir el informe: %1").arg(e.Descripcion()),
+        ui().MsgBox(QStringLiteral("No se puede emitir el informe: %1")
+                        .arg(db::OcultarClave(e.Descripcion())),
                     estilo::kOk | estilo::kCritico, QStringLiteral("Aviso al Operador"));
         return;
     }
@@ -393,7 +399,7 @@ void frmRp_Quenaro::EmitirReporte() {
     } catch (const ErrorEjecucion& e) {
         // A report that cannot be rendered (layout, printer, output file) is told to the user;
         // the rows stay stored and the window stays open for another try.
-        ui().MsgBox(e.Descripcion(), estilo::kOk | estilo::kCritico,
+        ui().MsgBox(db::OcultarClave(e.Descripcion()), estilo::kOk | estilo::kCritico,
                     QStringLiteral("Aviso al Operador"));
     }
     motor.Finalizar(20);

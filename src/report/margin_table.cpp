@@ -4,14 +4,17 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
+#include <QLineEdit>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "db/db_dll.h"
 #include "db/sql_literals.h"
 #include "platform/db/codigos.h"
 #include "platform/db/recordset.h"
-#include "platform/ui/ui.h"
 #include "progress/dll_display.h"
 #include "report/frm_rp_quenaro.h"
 #include "runtime/carpeta.h"
@@ -113,6 +116,109 @@ void EjecutarAlta(const QString& sentencia) {
     throw ErrorEjecucion(primero.Number, primero.Description, primero.Source);
 }
 
+// The compared prices read with the articles: for each slot (empty ones too, which find
+// nothing), the ConIva flag and the price of the article's row in that list, by the same
+// condition the per-article query of that slot would use. A list without a row for the
+// article gives Null in both, read as price 0 and no VAT, as a missing row is.
+QString PreciosComparados(qint16 Clase, const std::array<QString, 5>& Listas) {
+    QString columnas;
+    for (int i = 0; i < 4; ++i) {
+        const QString condicion =
+            QStringLiteral(" from v_ma_precios where idarticulo = a.IDARTICULO and  idlista=") +
+            TextoSql(Util().FormatoCodigo(Listas[static_cast<size_t>(i)], 4)) + u')';
+        const QString n = QString::number(i + 1);
+        columnas += QStringLiteral(", (Select ConIva") + condicion +
+                    QStringLiteral(" as ConIvaLista") + n + QStringLiteral(", (Select precio") +
+                    QString::number(Clase) + condicion + QStringLiteral(" as PrecioLista") + n;
+    }
+    return columnas;
+}
+
+// The current date as the stored rows carry it, YYYYMMDD, asked of the clock only when the day
+// may have changed.
+class Fecha {
+  public:
+    const QString& Texto() {
+        if (QDateTime::currentMSecsSinceEpoch() >= cambio_) {
+            const QDate hoy = QDate::currentDate();
+            texto_ = hoy.toString(QStringLiteral("yyyyMMdd"));
+            cambio_ = QDateTime(hoy.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        }
+        return texto_;
+    }
+
+  private:
+    QString texto_;
+    qint64 cambio_ = 0;
+};
+
+using PasoDeRutina = std::function<bool(const std::function<void()>&)>;
+
+// The rows to store. On the embedded engine they go in batches, each inside one transaction: a
+// commit per row would cost a write to disk per row. A batch that fails is rolled back and sent
+// again row by row, each row its own step, so the error handler sees the failing article alone:
+// Retry stores it again, Ignore leaves out that one, and no row is lost or stored twice. Rows
+// wait in memory until the batch is full, the run ends or stops, or an error is about to be
+// shown: no transaction stays open while window events are processed or a box waits for the user.
+// Other engines store every row at once, as its own statement.
+class Altas {
+  public:
+    static constexpr int kLote = 500;
+
+    explicit Altas(const PasoDeRutina& paso)
+        : paso_(paso), lote_(DB().gCnn.Dbms() == QLatin1String("SQLite") ? kLote : 1) {}
+
+    // False when the user left at a row that could not be stored.
+    bool Agregar(const QString& sentencia) {
+        pendientes_.append(sentencia);
+        return pendientes_.size() < lote_ || Enviar();
+    }
+
+    bool Enviar() {
+        if (pendientes_.isEmpty()) return true;
+        // Taken out first: the handler of a row sent again asks for the pending ones too.
+        const QStringList lote = std::exchange(pendientes_, QStringList());
+        if (lote.size() > 1 && EnUnaTransaccion(lote)) return true;
+        for (const QString& sentencia : lote) {
+            if (!paso_([&] { EjecutarAlta(sentencia); })) return false;
+        }
+        return true;
+    }
+
+  private:
+    // Stores the whole batch or nothing; the transaction is ended on every path.
+    static bool EnUnaTransaccion(const QStringList& lote) {
+        db::Connection& cnn = DB().gCnn;
+        bool abierta = false;
+        Silencioso([&] {
+            cnn.BeginTrans();
+            abierta = true;
+        });
+        bool guardado = abierta;
+        for (int i = 0; guardado && i < lote.size(); ++i) {
+            cnn.Errors().Clear();
+            DB().EjecutaConsultaSQL(lote[i]);
+            guardado = cnn.Errors().Count() == 0;
+        }
+        if (guardado) {
+            guardado = false;
+            Silencioso([&] {
+                cnn.CommitTrans();
+                guardado = true;
+            });
+        }
+        // The engine may have ended a failed transaction itself already.
+        if (abierta && !guardado) Silencioso([&] { cnn.RollbackTrans(); });
+        // What failed here is found again, and reported, row by row.
+        cnn.Errors().Clear();
+        return guardado;
+    }
+
+    const PasoDeRutina& paso_;
+    int lote_;
+    QStringList pendientes_;
+};
+
 }  // namespace
 
 QString ClaveUsuario() {
@@ -121,14 +227,19 @@ QString ClaveUsuario() {
 
 bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5>& Listas,
                     bool* Fallida) {
-    const Tratamiento trata = [](const ErrorEjecucion& error, std::string_view) {
-        Display().CartelCerrar();
-        return Util().MostrarError(error, QStringLiteral("VerificaCampos"));
-    };
     // Each call is one step: Retry runs it again, Ignore goes on with the next, else leave.
     // Leaving on an error marks the run as failed: what is stored is not the whole answer.
     if (Fallida != nullptr) *Fallida = false;
-    const auto paso = [&](const std::function<void()>& f) {
+    PasoDeRutina paso;
+    Altas altas(paso);
+    const Tratamiento trata = [&](const ErrorEjecucion& error, std::string_view) {
+        // The rows computed before the error are stored before it is shown, as they were
+        // before it happened; leaving at one of them leaves the run there.
+        if (!altas.Enviar()) return resp::kAnular;
+        Display().CartelCerrar();
+        return Util().MostrarError(error, QStringLiteral("VerificaCampos"));
+    };
+    paso = [&](const std::function<void()>& f) {
         if (Paso(trata, kRutina, f)) return true;
         if (Fallida != nullptr) *Fallida = true;
         return false;
@@ -140,7 +251,6 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     QString sentencia;
     QString clave;
     db::Recordset rs;
-    db::Recordset rsPrecio;
 
     // 1. The default VAT rate; a missing key (" ") or a text that is no number fails here.
     if (!paso([&] { PIVA = Valor(Cfg(QStringLiteral("piva"))).ComoMoneda(); })) return false;
@@ -150,11 +260,13 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     if (!paso([&] { Display().CartelInicio(QStringLiteral("Generando Auxiliar...."), 1); })) {
         return false;
     }
-    // 4. The articles.
+    // 4. The articles, each with its prices in the four compared lists beside it (step 6.7
+    // reads them here rather than with four queries per article).
     if (!paso([&] {
             sentencia =
+                QStringLiteral("SELECT a.*") + PreciosComparados(Clase, Listas) +
                 QStringLiteral(
-                    "SELECT VT_MA_PRECIOS_Articulos.IDARTICULO, "
+                    " from (SELECT VT_MA_PRECIOS_Articulos.IDARTICULO, "
                     "isnull(VT_MA_PRECIOS_Articulos.costo,0) as costo,  isnull(mkteorico,0)as "
                     "mkteorico ,isnull(VT_MA_PRECIOS_Articulos.precio") +
                 QString::number(Clase) +
@@ -162,7 +274,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                     ",0) as Precio, TaSaIva,VT_MA_PRECIOS_Articulos.EXENTO, ConIva from "
                     "VT_MA_PRECIOS_Articulos  INNER JOIN V_MA_ARTICULOS ON "
                     "VT_MA_PRECIOS_Articulos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO ") +
-                filtro;
+                filtro + QStringLiteral(") a");
             rs.SetCacheSize(100);
             rs.SetPageSize(100);
             DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
@@ -184,6 +296,40 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         return false;
     }
 
+    // The columns, found once by name (an ignored failure leaves the steps that read that column
+    // to fail and ask again).
+    std::optional<db::Field> cArticulo, cTasa, cExento, cPrecio, cConIva, cCosto;
+    std::array<std::optional<db::Field>, 4> cConIvaLista, cPrecioLista;
+    if (!paso([&] {
+            db::Fields campos = rs.Fields();
+            cArticulo = campos.Item(QStringLiteral("IDARTICULO"));
+            cTasa = campos.Item(QStringLiteral("TaSaIva"));
+            cExento = campos.Item(QStringLiteral("EXENTO"));
+            cPrecio = campos.Item(QStringLiteral("Precio"));
+            cConIva = campos.Item(QStringLiteral("ConIva"));
+            cCosto = campos.Item(QStringLiteral("costo"));
+            for (size_t i = 0; i < 4; ++i) {
+                const QString n = QString::number(i + 1);
+                cConIvaLista[i] = campos.Item(QStringLiteral("ConIvaLista") + n);
+                cPrecioLista[i] = campos.Item(QStringLiteral("PrecioLista") + n);
+            }
+        })) {
+        return false;
+    }
+    const auto valor = [](const std::optional<db::Field>& campo) {
+        if (!campo) {
+            throw ErrorEjecucion(3265, QStringLiteral("No se encontró el elemento en la colección "
+                                                      "que corresponde al nombre o al ordinal "
+                                                      "solicitado."));
+        }
+        return campo->Value();
+    };
+    // The threshold field, converted again only when its text changed.
+    const int campoTope = ventana.IndiceCampo(QStringLiteral("MargenHasta"));
+    std::optional<QString> textoTope;
+    Moneda Tope;
+    Fecha fecha;
+
     // 6. One pass per article. Every statement of the pass is its own step, so Ignore on a
     // failed one goes on with the rest of the same article (a failed store skips the article).
     for (;;) {
@@ -199,61 +345,48 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         double PrecioRef = 0;
         double costo = 0;
         Moneda Margen;
-        Moneda Tope;
         bool guardar = false;
 
-        // 6.1 - 6.4 Progress, and the user's cancel.
-        if (!paso([] { ui().DoEvents(); })) return false;
+        // 6.1 - 6.4 Progress, and the user's cancel. At human speed: window events get
+        // through every few milliseconds and the window is repainted a few times a second,
+        // always with the article at hand, rather than both for every article.
         if (!paso([&] {
-                articulo = rs[QStringLiteral("IDARTICULO")].ComoTexto();
-                Display().CartelMostrar(
-                    Cancelado, Valor(QStringLiteral("Generando Auxiliar")),
-                    Valor(Recortar(articulo)),
-                    Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
-                          QString::number(rs.RecordCount())));
+                articulo = valor(cArticulo).ComoTexto();
+                Display().CartelAvance(Cancelado, [&] {
+                    return std::array<Valor, 3>{
+                        Valor(QStringLiteral("Generando Auxiliar")), Valor(Recortar(articulo)),
+                        Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
+                              QString::number(rs.RecordCount()))};
+                });
             })) {
             return false;
         }
-        if (!paso([] { ui().DoEvents(); })) return false;
         if (Cancelado != 0) {
-            // The rows stored so far stay; the next run empties them.
+            // The rows stored so far stay (those waiting are stored now); the next run empties
+            // them.
+            if (!altas.Enviar()) return false;
             if (!paso([] { Display().CartelCerrar(); })) return false;
             return true;
         }
 
         // 6.5 The rate: the article's own, the default when it is 0, none when exempt.
-        if (!paso([&] { Tasa = rs[QStringLiteral("TaSaIva")].ComoMoneda(); })) return false;
+        if (!paso([&] { Tasa = valor(cTasa).ComoMoneda(); })) return false;
         if (!paso([&] {
                 if (Tasa == Moneda()) Tasa = PIVA;
             })) {
             return false;
         }
         if (!paso([&] {
-                if (Marcado(rs[QStringLiteral("EXENTO")])) Tasa = Moneda();
+                if (Marcado(valor(cExento))) Tasa = Moneda();
             })) {
             return false;
         }
 
-        // 6.7 The four compared prices, each net of VAT when its own row includes it. Empty
-        // slots are asked too and find nothing.
-        for (int i = 0; i < 4; ++i) {
-            bool hayFila = false;
-            if (!paso([&] {
-                    sentencia = QStringLiteral("Select ConIva, ") + QStringLiteral("precio") +
-                                QString::number(Clase) +
-                                QStringLiteral(" as precio from v_ma_precios where idarticulo = ") +
-                                TextoSql(articulo) + QStringLiteral(" and  idlista=") +
-                                TextoSql(Util().FormatoCodigo(Listas[static_cast<size_t>(i)], 4));
-                    DB().AbrirRecordset(sentencia, rsPrecio, nullptr, db::kCursorForwardOnly,
-                                        db::kLockReadOnly);
-                })) {
-                return false;
-            }
-            if (!paso([&] { hayFila = !rsPrecio.Eof(); })) return false;
-            if (!hayFila) continue;
+        // 6.7 The four compared prices, each net of VAT when its own row includes it.
+        for (size_t i = 0; i < 4; ++i) {
             if (!paso([&] {
                     // A Null price is a missing price, in every slot alike.
-                    const Valor leido = rsPrecio[QStringLiteral("precio")];
+                    const Valor leido = valor(cPrecioLista[i]);
                     const Valor precio = leido.EsNulo() ? Valor(0) : leido;
                     switch (i) {
                         case 0:
@@ -273,7 +406,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                 return false;
             }
             if (!paso([&] {
-                    if (!Marcado(rsPrecio[QStringLiteral("ConIva")])) return;
+                    if (!Marcado(valor(cConIvaLista[i]))) return;
                     const double divisor = Tasa.ComoDoble() / 100 + 1;
                     const auto neto = [&](Valor& p) { p = Valor(p.ComoDoble() / divisor); };
                     switch (i) {
@@ -294,12 +427,11 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                 return false;
             }
         }
-        if (!paso([&] { DB().CierraRecordset(rsPrecio); })) return false;
 
         // 6.8 The reference price, net of VAT when the article's row includes it.
-        if (!paso([&] { PrecioRef = rs[QStringLiteral("Precio")].ComoDoble(); })) return false;
+        if (!paso([&] { PrecioRef = valor(cPrecio).ComoDoble(); })) return false;
         if (!paso([&] {
-                if (Marcado(rs[QStringLiteral("ConIva")])) {
+                if (Marcado(valor(cConIva))) {
                     PrecioRef = PrecioRef / (Tasa.ComoDoble() / 100 + 1);
                 }
             })) {
@@ -308,7 +440,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
 
         // 6.9 The markup over cost, in percent; with no cost, 100 (0 when nothing is charged).
         if (!paso([&] {
-                costo = rs[QStringLiteral("costo")].ComoDoble();
+                costo = valor(cCosto).ComoDoble();
                 if (costo == 0) {
                     Margen = Moneda::DesdeEntero(PrecioRef == 0 ? 0 : 100);
                 } else {
@@ -320,32 +452,39 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
 
         // 6.10 The threshold, read for every article; 0 (or no number) keeps them all.
         if (!paso([&] {
-                // A decimal comma is a decimal point: "12,5" is 12.5, not 12.
-                Tope = Util().ValorNumerico(
-                    ventana.Campo(QStringLiteral("MargenHasta")).replace(u',', u'.'));
+                const QString texto =
+                    campoTope < 0 ? QString() : ventana.txtfields[campoTope]->text();
+                if (textoTope != texto) {
+                    // A decimal comma is a decimal point: "12,5" is 12.5, not 12.
+                    Tope = Util().ValorNumerico(Recortar(texto).replace(u',', u'.'));
+                    textoTope = texto;
+                }
                 guardar = Margen < Tope || Tope == Moneda();
             })) {
             return false;
         }
 
         // 6.11 Store the row. The date goes as YYYYMMDD, which no server reads day-first.
+        // Rows wait for their batch: a failure is reported when the batch is sent.
+        bool armada = false;
         if (guardar && !paso([&] {
-                sentencia = QStringLiteral("EXEC ABM_QUENARO 'dep',") +
-                            TextoSql(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))) +
+                sentencia = QStringLiteral("EXEC ABM_QUENARO 'dep',") + TextoSql(fecha.Texto()) +
                             u',' + TextoSql(articulo) + u',' + Numero(Valor(PrecioRef)) +
                             QStringLiteral(",0,") + Numero(Valor(Margen)) + u',' + Numero(P1) +
                             u',' + Numero(P2) + u',' + Numero(P3) + u',' + Numero(Valor(P4)) +
                             u',' + TextoSql(clave);
-                EjecutarAlta(sentencia);
+                armada = true;
             })) {
             return false;
         }
+        if (armada && !altas.Agregar(sentencia)) return false;
 
         // 6.12
         if (!paso([&] { rs.MoveNext(); })) return false;
     }
 
     // 7.
+    if (!altas.Enviar()) return false;
     if (!paso([] { Display().CartelCerrar(); })) return false;
     return Cancelado != 0;
 }

@@ -1,5 +1,7 @@
 #include "runtime/paso.h"
 
+#include "runtime/fin.h"
+
 #include <QString>
 #include <exception>
 
@@ -21,6 +23,8 @@ bool Paso(const Tratamiento& trata, std::string_view rutina, const std::function
         try {
             paso();
             return true;
+        } catch (const FinDePrograma&) {
+            throw;
         } catch (const ErrorEjecucion& error) {
             respuesta = Tratar(trata, error, rutina);
         } catch (const std::exception& otro) {
@@ -36,6 +40,8 @@ bool Paso(const Tratamiento& trata, std::string_view rutina, const std::function
 void Silencioso(const std::function<void()>& paso) {
     try {
         paso();
+    } catch (const FinDePrograma&) {
+        throw;
     } catch (...) {
         // Passing over the failure is the point.
     }

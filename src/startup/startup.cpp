@@ -6,11 +6,15 @@
 #include <QIcon>
 #include <QWidget>
 #include <exception>
+#include <functional>
+#include <optional>
 
 #include "db/db_dll.h"
+#include "db/errors.h"
 #include "lookup/archivos.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_clscons3.h"
+#include "platform/db/fabrica.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
@@ -30,13 +34,28 @@ namespace {
 
 // Exit status of a start without any connection.
 constexpr int kSinConexion = 3;
+// Exit status of a command text that cannot be read.
+constexpr int kTextoIlegible = 2;
 
 const QString kArchivoIni = QStringLiteral("Hexamo.INI");
-const QString kParametroAdicional = QStringLiteral("@ParametroAdicional");
+const QString kRutina = QStringLiteral("IniciarSistema");
 
 QString& LineaProceso() {
     static QString linea;
     return linea;
+}
+
+// Runs one step of the start-up: a failure is written to the error log, without a box, and the
+// next step still runs. Ending the program (TerminarPrograma) is not a failure and goes through.
+void PasoArranque(const QString& paso, const std::function<void()>& accion) {
+    try {
+        accion();
+    } catch (const ErrorEjecucion& e) {
+        RegistrarErrorGeneral(e, kRutina + QStringLiteral(": ") + paso);
+    } catch (const std::exception& e) {
+        RegistrarErrorGeneral(ErrorEjecucion(err::kErrorInterno, QString::fromUtf8(e.what())),
+                              kRutina + QStringLiteral(": ") + paso);
+    }
 }
 
 // The command text the suite would have passed, built from the workstation's connection
@@ -49,11 +68,14 @@ QString ComandoDesdeIni() {
 
     QString servidor = Ini().LeerIni(kArchivoIni, seccion, QStringLiteral("Servidor"), QString());
     QString base = Ini().LeerIni(kArchivoIni, seccion, QStringLiteral("DbName"), QString());
-    QString login = Util().Decodificar(Ini().LeerIni(
-        kArchivoIni, seccion, QStringLiteral("Usuario"), Util().Codificar(ajuste::UsuarioIni())));
-    QString clave =
-        Util().Decodificar(Ini().LeerIni(kArchivoIni, seccion, QStringLiteral("UserPassWord"),
-                                         Util().Codificar(ajuste::ClaveIni())));
+    // Only what was read is decoded; a missing key gives the plain default. Encoding the
+    // defaults just to decode them again would create the key file, which reading must not do.
+    const auto secreto = [&](const QString& clave, const QString& predeterminado) {
+        const std::optional<QString> leido = Ini().BuscarIni(kArchivoIni, seccion, clave);
+        return leido ? Util().Decodificar(*leido) : predeterminado;
+    };
+    QString login = secreto(QStringLiteral("Usuario"), ajuste::UsuarioIni());
+    QString clave = secreto(QStringLiteral("UserPassWord"), ajuste::ClaveIni());
 
     servidor = Util().LimpiarCampo(servidor, u'|');
     base = Util().LimpiarCampo(base, u'|');
@@ -65,24 +87,74 @@ QString ComandoDesdeIni() {
            QStringLiteral("; @ParametroAdicional=; @Caja=1;kelo@");
 }
 
+// The keys of the command text and where each value goes.
+struct ClaveComando {
+    QLatin1StringView nombre;
+    QString TextoComando::*destino;
+};
+constexpr ClaveComando kClaves[] = {
+    {QLatin1StringView("@ParametroAdicional"), &TextoComando::parametroAdicional},
+    {QLatin1StringView("@Menu"), &TextoComando::menu},
+    {QLatin1StringView("@Server"), &TextoComando::servidor},
+    {QLatin1StringView("@DbName"), &TextoComando::baseDatos},
+    {QLatin1StringView("@Usuario"), &TextoComando::usuario},
+    {QLatin1StringView("@Password"), &TextoComando::clave},
+    {QLatin1StringView("@UsuarioLogeado"), &TextoComando::usuarioLogeado},
+    {QLatin1StringView("@Caja"), &TextoComando::caja},
+};
+constexpr qsizetype kCantidadClaves = sizeof(kClaves) / sizeof(kClaves[0]);
+
+bool EmpiezaCon(QStringView texto, qsizetype desde, QLatin1StringView clave) {
+    return texto.size() - desde >= clave.size() &&
+           texto.mid(desde, clave.size()).compare(clave, Qt::CaseInsensitive) == 0;
+}
+
+// The key written at `desde` as a whole word (not the start of a longer name, as "@Usuario" is
+// of "@UsuarioLogeado"): its index in kClaves, or -1.
+qsizetype ClaveEn(QStringView texto, qsizetype desde) {
+    for (qsizetype k = 0; k < kCantidadClaves; ++k) {
+        const QLatin1StringView clave = kClaves[k].nombre;
+        if (!EmpiezaCon(texto, desde, clave)) continue;
+        const qsizetype despues = desde + clave.size();
+        if (despues == texto.size() || texto[despues] == u' ' || texto[despues] == u'=' ||
+            texto[despues] == u';') {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// Whether the key at `desde` is followed, after blanks, by "=".
+bool SigueIgual(QStringView texto, qsizetype desde, qsizetype clave) {
+    qsizetype i = desde + kClaves[clave].nombre.size();
+    while (i < texto.size() && texto[i] == u' ') ++i;
+    return i < texto.size() && texto[i] == u'=';
+}
+
+// A value: every "=" removed, then the blanks around.
+QString Limpio(QStringView valor) {
+    QString sinIgual = valor.toString();
+    sinIgual.remove(u'=');
+    return Recortar(sinIgual);
+}
+
 // Parses the command text, opens both connections and sets the connection's own variables.
-// Ends the program when the main connection cannot be opened.
+// Ends the program when the text cannot be read or the main connection cannot be opened.
 void Conectar(const QString& comando, QString& ConnString, long lCursor) {
-    // The connection values start empty: a key without its closing ";" leaves them so.
-    QString servidor;
-    QString base;
-    QString login;
-    QString clave;
-    gParametroAdicional =
-        ValorDeClave(comando, kParametroAdicional, QString(), gParametroAdicional);
-    gMenu = ValorDeClave(comando, QStringLiteral("@Menu"), QString(), gMenu);
-    servidor = ValorDeClave(comando, QStringLiteral("@Server"), QString(), servidor);
-    base = ValorDeClave(comando, QStringLiteral("@DbName"), QString(), base);
-    login = ValorDeClave(comando, QStringLiteral("@Usuario"), QString(), login);
-    clave = ValorDeClave(comando, QStringLiteral("@Password"), QString(), clave);
-    gUsuarioLogeado =
-        ValorDeClave(comando, QStringLiteral("@UsuarioLogeado"), QString(), gUsuarioLogeado);
-    gCaja = ValorDeClave(comando, QStringLiteral("@Caja"), QStringLiteral("1"), gCaja);
+    const LecturaComando lectura = LeerTextoComando(comando);
+    if (!lectura.Leida()) {
+        ui().MsgBox(db::OcultarClave(lectura.error), estilo::kOk | estilo::kCritico);
+        TerminarPrograma(kTextoIlegible);
+    }
+    const TextoComando& v = lectura.valores;
+    gParametroAdicional = v.parametroAdicional;
+    gMenu = v.menu;
+    QString servidor = v.servidor;
+    const QString base = v.baseDatos;
+    const QString login = v.usuario;
+    const QString clave = v.clave;
+    gUsuarioLogeado = v.usuarioLogeado;
+    gCaja = v.caja;
 
     // A leading "#" marks an Oracle server: gServidor gets the bare name and, unless the caller
     // gave one, the connection text is the Oracle one.
@@ -108,8 +180,9 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
     ConectarEstadisticas();
 
     gUsuarioLogeado = DB().gUsuario;
-    DB().gCnn.SetCommandTimeout(gTimeOut);
-    DB().gCnn.SetIsolationLevel(256);  // read uncommitted
+    PasoArranque(QStringLiteral("CommandTimeout"), [] { DB().gCnn.SetCommandTimeout(gTimeOut); });
+    // Read uncommitted.
+    PasoArranque(QStringLiteral("IsolationLevel"), [] { DB().gCnn.SetIsolationLevel(256); });
 }
 
 }  // namespace
@@ -122,61 +195,118 @@ QString LineaComandoProceso() {
     return LineaProceso();
 }
 
-QString ValorDeClave(const QString& texto, const QString& clave, const QString& predeterminado,
-                     const QString& anterior) {
-    const int p = PosTexto(texto, clave);
-    if (p == 0) return predeterminado;
-    const int largo = static_cast<int>(clave.size());
-    const int q = PosTexto(texto, QStringLiteral(";"), p);
-    QString valor;
-    if (q > 0) {
-        valor = Medio(texto, p + largo, q - p - largo);
-    } else if (IgualTexto(clave, kParametroAdicional)) {
-        // The suite takes as many characters as the key is long, "=" included.
-        valor = Medio(texto, p + largo, largo);
-    } else {
-        valor = anterior;
+LecturaComando LeerTextoComando(const QString& texto) {
+    LecturaComando lectura;
+    const QStringView t(texto);
+
+    // A known key with its "=" where no item starts: the value before it has swallowed it.
+    bool inicioDeElemento = true;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u';') {
+            inicioDeElemento = true;
+            continue;
+        }
+        if (c == u'@' && !inicioDeElemento) {
+            const qsizetype k = ClaveEn(t, i);
+            if (k >= 0 && SigueIgual(t, i, k)) {
+                lectura.error = QStringLiteral(
+                                    "No se puede leer el texto de comando: falta un \";\" antes "
+                                    "de la clave %1 (carácter %2).")
+                                    .arg(kClaves[k].nombre)
+                                    .arg(i + 1);
+                return lectura;
+            }
+        }
+        if (c != u' ') inicioDeElemento = false;
     }
-    return Recortar(Util().LimpiarCampo(valor, u'='));
+
+    bool hallada[kCantidadClaves] = {};
+    qsizetype inicio = 0;
+    for (;;) {
+        const qsizetype fin = t.indexOf(u';', inicio);
+        const bool cerrado = fin >= 0;
+        const QStringView elemento = t.mid(inicio, (cerrado ? fin : t.size()) - inicio);
+        qsizetype i = 0;
+        while (i < elemento.size() && elemento[i] == u' ') ++i;
+        const qsizetype k = ClaveEn(elemento, i);
+        if (k >= 0 && !hallada[k]) {
+            hallada[k] = true;
+            const QLatin1StringView nombre = kClaves[k].nombre;
+            const QStringView resto = elemento.mid(i + nombre.size());
+            QString& destino = lectura.valores.*kClaves[k].destino;
+            if (cerrado) {
+                destino = Limpio(resto);
+            } else if (k == 0) {
+                // "@ParametroAdicional" without its ";" takes as many characters as the key is
+                // long, "=" included, as the suite does.
+                destino = Limpio(resto.left(nombre.size()));
+            }
+            // Any other key without its ";" keeps the empty value it has at start-up.
+        }
+        if (!cerrado) break;
+        inicio = fin + 1;
+    }
+    if (!hallada[kCantidadClaves - 1]) lectura.valores.caja = QStringLiteral("1");
+    return lectura;
 }
 
 void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, long lCursor) {
-    try {
-        const QString carpeta = Util().CarpetaConBarra(CarpetaPrograma());
+    QString carpeta;
+    QString comando;
+    PasoArranque(QStringLiteral("CarpetaPrograma"), [&] {
+        carpeta = Util().CarpetaConBarra(CarpetaPrograma());
         gArchivoAyuda = carpeta + QStringLiteral("htmlhelp/kelorama.chm");
-
-        gColorLetra = 0;
-        gColorFondo = 0xFFFFFF;
-
-        QString comando = LineaComando.isEmpty() ? LineaComandoProceso() : LineaComando;
+    });
+    gColorLetra = 0;
+    gColorFondo = 0xFFFFFF;
+    comando = LineaComando.isEmpty() ? LineaComandoProceso() : LineaComando;
+    // An INI that cannot be read leaves the text empty: the connection window asks.
+    PasoArranque(QStringLiteral("ComandoDesdeIni"), [&] {
         if (Recortar(comando).isEmpty() && UsarIni) comando = ComandoDesdeIni();
-
+    });
+    PasoArranque(QStringLiteral("gPuesto"), [] {
         gPuesto = Equipo().NombreEquipo().toUpper() + u'|' + Equipo().UsuarioWindows().toUpper();
         if (Recortar(gPuesto).size() > 50) gPuesto = Izquierda(gPuesto, 50);
-
+    });
+    PasoArranque(QStringLiteral("FlatToolbars"), [] {
         gFlatToolbars = Valor(ValorNumericoTexto(Ini().LeerIni(
             kArchivoIni, gPuesto, QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
+    });
 
-        // Already connected (a second call): only the settings below are refreshed.
-        if (!DB().gOpenFlag) Conectar(comando, ConnString, lCursor);
+    // Already connected (a second call): only the settings below are refreshed.
+    if (!DB().gOpenFlag) {
+        PasoArranque(QStringLiteral("Conectar"), [&] { Conectar(comando, ConnString, lCursor); });
+        // The program never goes on without its connection.
+        if (!DB().gOpenFlag) TerminarPrograma(kSinConexion);
+    }
 
-        if (!DB().gDBName.isEmpty()) {
+    // Each step runs even when the one before it failed (an unwritable lookup catalogue must
+    // not cost the global settings or the usage record).
+    if (!DB().gDBName.isEmpty()) {
+        PasoArranque(QStringLiteral("gCadenaDSN"), [] {
             gCadenaDSN = QStringLiteral("DSN=") + DB().gDBName + QStringLiteral("; UID=") +
                          DB().gUsuario + QStringLiteral("; PWD=") + DB().gUserPassWord;
-            MotorReportes().AsignarCarpeta(carpeta);
-            DB().gCnn.SetDefaultDatabase(DB().gDBName);
+        });
+        PasoArranque(QStringLiteral("AsignarCarpeta"),
+                     [&] { MotorReportes().AsignarCarpeta(carpeta); });
+        PasoArranque(QStringLiteral("DefaultDatabase"),
+                     [] { DB().gCnn.SetDefaultDatabase(DB().gDBName); });
+        PasoArranque(QStringLiteral("Consultas"), [&] {
             Consultas().gConnString = DB().gConnString;
             Consultas().gUsarMascarasConsultas = true;
             Consultas().gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.kxw");
+        });
+        PasoArranque(QStringLiteral("CrearMascarasConsultas"), [] {
             if (!ExisteArchivo(Consultas().gRutaMascaraConsultas)) CrearMascarasConsultas();
-            DB().gCnn.SetDefaultDatabase(DB().gDBName);
-            CargarVariablesGlobales(carpeta);
-        }
-
-        RegistrarAcceso(QString());
-    } catch (const std::exception&) {
-        // Start-up failures end the sequence silently; the caller goes on with what was set.
+        });
+        PasoArranque(QStringLiteral("DefaultDatabase"),
+                     [] { DB().gCnn.SetDefaultDatabase(DB().gDBName); });
+        PasoArranque(QStringLiteral("CargarVariablesGlobales"),
+                     [&] { CargarVariablesGlobales(carpeta); });
     }
+
+    PasoArranque(QStringLiteral("RegistrarAcceso"), [] { RegistrarAcceso(QString()); });
 }
 
 void ConectarEstadisticas() {

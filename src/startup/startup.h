@@ -25,12 +25,36 @@ void AsignarIconoForm(QWidget* Formulario);
 void EstablecerLineaComandoProceso(const QString& texto);
 QString LineaComandoProceso();
 
-// The value of one key of a command text by the grammar of the suite: the first occurrence,
-// without regard to case; the text up to the next ";" with every "=" removed and trimmed.
-// `anterior` is what a key without a closing ";" leaves (the 19-character rule of
-// "@ParametroAdicional" included); `predeterminado` what an absent key gives.
-QString ValorDeClave(const QString& texto, const QString& clave, const QString& predeterminado,
-                     const QString& anterior);
+// The values of a command text, by key: "@ParametroAdicional", "@Menu", "@Server", "@DbName",
+// "@Usuario", "@Password", "@UsuarioLogeado", "@Caja".
+struct TextoComando {
+    QString parametroAdicional;
+    QString menu;
+    QString servidor;
+    QString baseDatos;
+    QString usuario;
+    QString clave;
+    QString usuarioLogeado;
+    QString caja;
+};
+
+// What reading a command text gave: its values, or why it cannot be read.
+struct LecturaComando {
+    TextoComando valores;
+    QString error;  // a Spanish message that quotes no value of the text; empty when read
+    bool Leida() const { return error.isEmpty(); }
+};
+
+// Reads a command text by the grammar of the suite ("@server=SRV; @dbname= DB; ..."): items
+// separated by ";", each a key, blanks or "=", and a value; a key counts only where an item
+// starts (after a ";" and blanks, or at the start), in any letter case, and its first item
+// wins. A value loses every "=" and its surrounding blanks. An absent key gives an empty value
+// ("1" for "@Caja"); a last item without its closing ";" gives an empty value, except
+// "@ParametroAdicional", which takes as many characters as the key is long. Text after the
+// last ";" that holds no key ("kelo@") and items of other keys are ignored. A known key with
+// its "=" anywhere else means a ";" is missing before it: the text cannot be read. Touches
+// nothing but its argument.
+LecturaComando LeerTextoComando(const QString& texto);
 
 // The file of the statistics database on the embedded engine: a database file named after the
 // statistics database, in the program folder.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QTemporaryFile>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/db/fabrica.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
 #include "runtime/texto.h"
@@ -159,10 +161,15 @@ QString BuscarArchivo(const QString& archivo) {
 
 QString ClsIni::LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
                         const QString& predeterminado) {
+    return BuscarIni(archivo, seccion, clave).value_or(predeterminado);
+}
+
+std::optional<QString> ClsIni::BuscarIni(const QString& archivo, const QString& seccion,
+                                         const QString& clave) {
     const QString ruta = BuscarArchivo(archivo);
-    if (ruta.isEmpty()) return predeterminado;
+    if (ruta.isEmpty()) return std::nullopt;
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) return predeterminado;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     LectorIni lector(f.readAll());
     f.close();
 
@@ -173,7 +180,7 @@ QString ClsIni::LeerIni(const QString& archivo, const QString& seccion, const QS
     busqueda.clave = Recortar(clave);
     // Malformed lines are skipped by the parser; the pairs around them still count.
     ini_parse_stream(&LectorIni::Leer, &lector, &AlLeerPar, &busqueda);
-    return busqueda.valor.value_or(predeterminado);
+    return busqueda.valor;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +199,14 @@ QString ClsEquipo::UsuarioWindows() {
 }
 
 QString ClsEquipo::CarpetaSistema() {
-    return Util().CarpetaConBarra(QDir::tempPath());
+    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // Without a home folder there is no private place; the log file itself is still opened
+    // for its owner only and never through a link.
+    if (carpeta.isEmpty()) return Util().CarpetaConBarra(QDir::tempPath());
+    if (!QFileInfo::exists(carpeta) && QDir().mkpath(carpeta)) {
+        QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return Util().CarpetaConBarra(carpeta);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,8 +438,10 @@ int ClsUtil::MostrarError(const ErrorEjecucion& error, const QString& rutina,
                           std::optional<int> botones) {
     QString texto = QStringLiteral("Error %1: %2").arg(error.Numero()).arg(error.Descripcion());
     if (!Recortar(rutina).isEmpty()) texto += QStringLiteral("\nRutina: ") + rutina;
-    return ui().MsgBox(texto, botones.value_or(estilo::kAnularReintentarOmitir | estilo::kCritico),
-                       error.Origen());
+    // Descriptions from the database layer may quote a connection text.
+    return ui().MsgBox(db::OcultarClave(texto),
+                       botones.value_or(estilo::kAnularReintentarOmitir | estilo::kCritico),
+                       db::OcultarClave(error.Origen()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,13 +24,18 @@ class ClsIni {
     // missing file gives the default.
     QString LeerIni(const QString& archivo, const QString& seccion, const QString& clave,
                     const QString& predeterminado);
+    // The same lookup; nothing when the key is not in the file (an empty value is a value).
+    std::optional<QString> BuscarIni(const QString& archivo, const QString& seccion,
+                                     const QString& clave);
 };
 
 class ClsEquipo {
   public:
     QString NombreEquipo();    // the computer's name
     QString UsuarioWindows();  // the operating-system user's name
-    // A folder where a log file can be written (the system's temporary folder), with separator.
+    // A folder where a log file can be written, with separator: the user's own application
+    // data folder (created readable by its owner only when missing), not the shared temporary
+    // folder, where another user could read the log or plant a link in its place.
     QString CarpetaSistema();
 };
 

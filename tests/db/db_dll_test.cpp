@@ -20,9 +20,7 @@
 namespace margenes {
 namespace {
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 class BaseDeDatos : public ::testing::Test {
   protected:
@@ -175,6 +173,22 @@ TEST_F(BaseDeDatos, CajaDeErrorDeConexionYReintentoPorLaVentana) {
             " - Desea Intentarlo Nuevamente??? ");
     EXPECT_EQ(caja.texto, esperado);
     EXPECT_FALSE(caja.texto.contains(QStringLiteral("clave")));
+}
+
+// A given connection text whose ";" is missing hands its password to the server name, which
+// the provider's error quotes; the connection box masks it and keeps the rest.
+TEST_F(BaseDeDatos, CajaDeErrorDeConexionSinClave) {
+    QString cadena = QStringLiteral("PROVIDER=SQLOLEDB;Server=SRV Pwd=Secreta77;UId=ana;");
+    DB().gUsuario = QStringLiteral("ana");
+    DB().OpenServerADODB(false, 3, cadena, true, true);
+    EXPECT_FALSE(DB().gOpenFlag);
+    ASSERT_EQ(guion_->Cajas().size(), 1);
+    const CajaMostrada& caja = guion_->Cajas().first();
+    EXPECT_EQ(caja.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+    EXPECT_FALSE(caja.texto.contains(QStringLiteral("Secreta77"))) << caja.texto.toStdString();
+    EXPECT_TRUE(caja.texto.contains(QStringLiteral("\"SRV Pwd=****\r")))
+        << caja.texto.toStdString();
+    EXPECT_TRUE(caja.texto.contains(QStringLiteral("para el usuario ana existe")));
 }
 
 TEST_F(BaseDeDatos, CajaDeErrorDeConexionNoOVentanaCanceladaNoConecta) {

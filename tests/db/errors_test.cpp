@@ -12,6 +12,7 @@
 #include "db/db_dll.h"
 #include "db/errors.h"
 #include "platform/db/connection.h"
+#include "platform/db/fabrica.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/ui/ui_guion.h"
@@ -70,6 +71,11 @@ QList<QByteArray> Lineas(const QString& ruta) {
         contenido.remove(0, fin + 2);
     }
     return lineas;
+}
+
+// The permissions of owner, group and others (what the current user may do left out).
+QFile::Permissions Permisos(const QString& ruta) {
+    return QFile::permissions(ruta) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 enum class Cual { Clase, General };
@@ -132,6 +138,37 @@ QByteArray SinFechaHora(const QByteArray& linea, const QDateTime& antes, const Q
     const QDateTime desde = antes.addMSecs(-antes.time().msec());
     EXPECT_TRUE(momento >= desde && momento <= despues) << linea.toStdString();
     return linea.mid(19);
+}
+
+TEST(OcultarClave, SoloLosValoresDeLasCredenciales) {
+    const std::pair<const char*, const char*> casos[] = {
+        // The keys of every connection text the program builds, in any case.
+        {"PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=Secreta7;",
+         "PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=****;"},
+        {"Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=Secreta7;",
+         "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=****;"},
+        {"PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =a.mdb; Jet OLEDB:Database Password=Sec;",
+         "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =a.mdb; Jet OLEDB:Database Password=****;"},
+        {"DSN=demo.db; UID=u; PWD=Secreta7", "DSN=demo.db; UID=u; PWD=****"},
+        {"@server=s; @usuario=u; @PASSWORD = Secreta7 ; @Caja=1;",
+         "@server=s; @usuario=u; @PASSWORD =****; @Caja=1;"},
+        {"pWd=a;PASSWORD=b;pwd=;", "pWd=****;PASSWORD=****;pwd=****;"},
+        // In the middle of a message, whatever stands before the key.
+        {"No se pudo abrir Server=srv Pwd=Secreta7;Database=x",
+         "No se pudo abrir Server=srv Pwd=****;Database=x"},
+        {"usuario demo @PasswordSecreta7 fallo", "usuario demo @PasswordSecreta7 fallo"},
+        {"linea 1 Pwd=Secreta7\r\nlinea 2", "linea 1 Pwd=****\r\nlinea 2"},
+        {"DSN=x;PWD={Se;cr}}eta};UID=u", "DSN=x;PWD=****;UID=u"},
+        // Ordinary words, and values that only look like passwords, are left alone.
+        {"INSERT INTO T (a) VALUES ('demo')", "INSERT INTO T (a) VALUES ('demo')"},
+        {"/srv/demo/demo.db", "/srv/demo/demo.db"},
+        {"such is life, such a such", "such is life, such a such"},
+        {"el password no coincide", "el password no coincide"},
+        {"", ""},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        EXPECT_EQ(db::OcultarClave(QString::fromUtf8(texto)), QString::fromUtf8(esperado)) << texto;
+    }
 }
 
 TEST(LineaRegistro, DisposicionYTextosDeRespuesta) {
@@ -313,12 +350,14 @@ TEST_F(Tratamientos, ArchivoErroresEsLaRutaCompletaDelRegistroDeLaClase) {
 }
 
 TEST_F(Tratamientos, CarpetaDelRegistroGeneralSegunTempYTmp) {
-    // Where the system folder lies is the suite library's choice; keep it inside the test.
-    const QString sistema = tmp_.filePath(QStringLiteral("sistema"));
-    ASSERT_TRUE(QDir().mkpath(sistema));
-    entorno_.Poner("TMPDIR", sistema);
+    // The user's own folder lies under the home and data folders; keep them inside the test.
+    const QString casa = tmp_.filePath(QStringLiteral("casa"));
+    entorno_.Poner("HOME", casa);
+    entorno_.Poner("XDG_DATA_HOME", casa + QStringLiteral("/datos"));
     const QString logSistema =
         Util().CarpetaConBarra(Equipo().CarpetaSistema()) + QStringLiteral("KXERR.LOG");
+    ASSERT_TRUE(logSistema.startsWith(casa + QStringLiteral("/datos/")))
+        << logSistema.toStdString();
     const QString otra = tmp_.filePath(QStringLiteral("otra"));
     ASSERT_TRUE(QDir().mkpath(otra));
 
@@ -351,6 +390,69 @@ TEST_F(Tratamientos, CarpetaDelRegistroGeneralSegunTempYTmp) {
     }
 }
 
+// Without TEMP the log is not the shared temporary folder's: it goes to the user's own data
+// folder, created for its owner only.
+TEST_F(Tratamientos, SinTempElRegistroVaALaCarpetaDelUsuario) {
+    const QString casa = tmp_.filePath(QStringLiteral("casa"));
+    entorno_.Poner("HOME", casa);
+    entorno_.Poner("XDG_DATA_HOME", casa + QStringLiteral("/.local/share"));
+    entorno_.Quitar("TEMP");
+    guion_->ResponderCon(5);
+    TratamientoErroresGeneral(ErrorEjecucion(5, QStringLiteral("marca-del-usuario")));
+
+    const QString carpeta = Equipo().CarpetaSistema();
+    EXPECT_TRUE(carpeta.startsWith(casa + QStringLiteral("/.local/share/")))
+        << carpeta.toStdString();
+    const QList<QByteArray> lineas = Lineas(carpeta + QStringLiteral("KXERR.LOG"));
+    ASSERT_EQ(lineas.size(), 1);
+    EXPECT_TRUE(lineas[0].contains(" marca-del-usuario "));
+    EXPECT_EQ(Permisos(carpeta), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo::exists(LogGeneral()));
+}
+
+// Both logs are created readable by their owner only; one left readable by others is narrowed.
+TEST_F(Tratamientos, ElRegistroEsSoloDelDueno) {
+    const QFile::Permissions soloDueno = QFile::ReadOwner | QFile::WriteOwner;
+    {
+        QFile abierto(LogClase());
+        ASSERT_TRUE(abierto.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(abierto.setPermissions(soloDueno | QFile::ReadGroup | QFile::ReadOther));
+    }
+    for (Cual cual : {Cual::Clase, Cual::General}) {
+        guion_->ResponderCon(5);
+        Llamar(cual, ErrorEjecucion(5, QStringLiteral("x")));
+        EXPECT_EQ(Lineas(LogDe(cual)).size(), 1);
+        EXPECT_EQ(Permisos(LogDe(cual)), soloDueno) << LogDe(cual).toStdString();
+    }
+}
+
+// A link planted where the log goes is not followed: the file it points to stays as it was, no
+// line is written anywhere, and the answer still comes back.
+TEST_F(Tratamientos, UnEnlaceEnLugarDelRegistroNoSeSigue) {
+    const QString ajeno = tmp_.filePath(QStringLiteral("ajeno.txt"));
+    {
+        QFile f(ajeno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("contenido ajeno\n");
+    }
+    const QString colgante = tmp_.filePath(QStringLiteral("no-existe.txt"));
+    const std::pair<Cual, QString> casos[] = {
+        {Cual::Clase, ajeno},
+        {Cual::General, ajeno},
+        {Cual::General, colgante},  // a link to a file not yet there is not created through
+    };
+    for (const auto& [cual, destino] : casos) {
+        SCOPED_TRACE(destino.toStdString());
+        QFile::remove(LogDe(cual));
+        ASSERT_TRUE(QFile::link(destino, LogDe(cual)));
+        guion_->ResponderCon(4);
+        EXPECT_EQ(Llamar(cual, ErrorEjecucion(5, QStringLiteral("x"))), 4);
+        EXPECT_TRUE(QFileInfo(LogDe(cual)).isSymLink());
+        EXPECT_EQ(Leer(ajeno), QByteArray("contenido ajeno\n"));
+        EXPECT_FALSE(QFileInfo::exists(colgante));
+    }
+}
+
 TEST_F(Tratamientos, UnRegistroQueNoSePuedeEscribirNoImpideLaRespuesta) {
     // A folder where the log file should be.
     ASSERT_TRUE(QDir().mkpath(LogClase()));
@@ -372,39 +474,51 @@ TEST_F(Tratamientos, UnRegistroQueNoSePuedeEscribirNoImpideLaRespuesta) {
 }
 
 TEST_F(Tratamientos, LasClavesNoLleganALaCajaNiAlRegistro) {
-    const QString clave = QStringLiteral("Cl4ve-Secreta");
-    const QString claveEstadisticas = QStringLiteral("OtraClave9");
-    DB().gUserPassWord = clave;
-    DB().gConnString =
-        QStringLiteral("PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=") + clave + u';';
-    DBEstadisticas().gUserPassWord = claveEstadisticas;
-    const QString descripciones[] = {
-        QStringLiteral("No se pudo abrir ") + DB().gConnString,
-        QStringLiteral("Login failed with password ") + clave,
-        QStringLiteral("stats: ") + claveEstadisticas + QStringLiteral(" refused"),
-        QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=tns;User Id=u;Password=zzTop9;"),
+    // The instances' passwords are ordinary words: they must not blank those words out.
+    DB().gUserPassWord = QStringLiteral("demo");
+    DBEstadisticas().gUserPassWord = QStringLiteral("such");
+    DB().gConnString = QStringLiteral("PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=demo;");
+    struct Caso {
+        QString descripcion;
+        QString caja;  // the box text after "Ha ocurrido el Siguiente Error (-2147467259) "
     };
-    const QStringList secretos{clave, claveEstadisticas, QStringLiteral("zzTop9")};
+    const Caso casos[] = {
+        {QStringLiteral("No se pudo abrir ") + DB().gConnString,
+         QStringLiteral(
+             "No se pudo abrir PROVIDER=SQLOLEDB;Server=srv;Database =db;UId=u;Pwd=****;")},
+        {QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=tns;User Id=u;Password=zzTop9;"),
+         QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=tns;User Id=u;Password=****;")},
+        {QStringLiteral("Jet OLEDB:Database Password=zzTop9; no valido"),
+         QStringLiteral("Jet OLEDB:Database Password=****; no valido")},
+        {QStringLiteral("INSERT INTO T VALUES ('demo') such a failure"),
+         QStringLiteral("INSERT INTO T VALUES ('demo') such a failure")},
+        {QStringLiteral("/srv/demo/demo.db no existe"),
+         QStringLiteral("/srv/demo/demo.db no existe")},
+    };
 
     for (Cual cual : {Cual::Clase, Cual::General}) {
-        for (const QString& descripcion : descripciones) {
+        for (const Caso& c : casos) {
             guion_->Olvidar();
             guion_->ResponderCon(5);
-            Llamar(cual, ErrorEjecucion(-2147467259, descripcion, descripcion), std::nullopt,
-                   QStringLiteral("OpenServerADODB ") + clave);
+            Llamar(cual, ErrorEjecucion(-2147467259, c.descripcion, c.descripcion), std::nullopt,
+                   QStringLiteral("OpenServerADODB Pwd=zzTop9"));
             ASSERT_EQ(guion_->Cajas().size(), 1);
             const CajaMostrada& caja = guion_->Cajas().first();
-            EXPECT_TRUE(caja.texto.contains(QStringLiteral("****"))) << caja.texto.toStdString();
-            for (const QString& s : secretos) {
-                EXPECT_FALSE(caja.texto.contains(s)) << caja.texto.toStdString();
-                EXPECT_FALSE(caja.titulo.contains(s)) << caja.titulo.toStdString();
-            }
+            EXPECT_EQ(caja.texto,
+                      QStringLiteral("Ha ocurrido el Siguiente Error (-2147467259) ") + c.caja);
+            EXPECT_EQ(caja.titulo,
+                      c.caja + QStringLiteral(" - OpenServerADODB Pwd=****") +
+                          (cual == Cual::Clase ? QStringLiteral(" Aviso al operador!!! - 5 ")
+                                               : QStringLiteral(" Aviso al operador!!! - 2 ")));
+            const QList<QByteArray> lineas = Lineas(LogDe(cual));
+            ASSERT_FALSE(lineas.isEmpty());
+            EXPECT_TRUE(lineas.last().endsWith(" Rutina: - OpenServerADODB Pwd=**** Mensaje " +
+                                               caja.texto.toLatin1() + " Respondi\xF3 : Ignorar"))
+                << lineas.last().toStdString();
         }
         const QByteArray log = Leer(LogDe(cual));
-        EXPECT_TRUE(log.contains("****"));
-        for (const QString& s : secretos) EXPECT_FALSE(log.contains(s.toLatin1()));
-        // What is not a credential stays readable.
-        EXPECT_TRUE(log.contains("Server=srv;Database =db;UId=u;Pwd=****;"));
+        EXPECT_FALSE(log.contains("zzTop9"));
+        EXPECT_FALSE(log.contains("Pwd=demo"));
     }
 }
 
@@ -494,19 +608,20 @@ TEST_F(AuxErr, GrabaUnaFilaConLaDescripcionCortadaA250) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(AuxErr, SinClavesEnLaFila) {
-    DB().gUserPassWord = QStringLiteral("Cl4ve-Secreta");
+TEST_F(AuxErr, SinClavesEnLaFilaYConLasPalabras) {
+    DB().gUserPassWord = QStringLiteral("demo");
     QString proceso;
-    GrabaAuxErr(
-        QStringLiteral("EXEC X 'Cl4ve-Secreta'"), proceso, 1,
-        QStringLiteral("fallo en ") + TextoConexion() + QStringLiteral(" con Cl4ve-Secreta"));
+    GrabaAuxErr(QStringLiteral("INSERT INTO T VALUES ('demo', 'Server=s;Pwd=Cl4ve-Secreta;')"),
+                proceso, 1,
+                QStringLiteral("fallo en ") + TextoConexion() + QStringLiteral(" para demo"));
     const auto filas = Filas();
     ASSERT_EQ(filas.size(), 1);
-    const QString descripcion = filas[0]["descripcion"].ComoTexto();
-    EXPECT_FALSE(descripcion.contains(QStringLiteral("Cl4ve-Secreta")));
-    EXPECT_FALSE(descripcion.contains(QStringLiteral("Pwd=p;")));
-    EXPECT_TRUE(descripcion.contains(QStringLiteral("Pwd=****;")));
-    EXPECT_FALSE(filas[0]["sql"].ComoTexto().contains(QStringLiteral("Cl4ve-Secreta")));
+    EXPECT_EQ(filas[0]["descripcion"].ComoTexto(),
+              QStringLiteral("fallo en ") +
+                  TextoConexion().replace(QStringLiteral("Pwd=p;"), QStringLiteral("Pwd=****;")) +
+                  QStringLiteral(" para demo"));
+    EXPECT_EQ(filas[0]["sql"].ComoTexto(),
+              QStringLiteral("INSERT INTO T VALUES ('demo', 'Server=s;Pwd=****;')"));
 }
 
 TEST_F(AuxErr, UnaFilaRechazadaNoDejaRastroNiError) {

@@ -365,9 +365,7 @@ TEST(ScriptOracle, ScriptPartidoEnSentencias) {
 
 // ---- On a real database ----------------------------------------------------------------------
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 class BaseSentencias : public ::testing::Test {
   protected:
@@ -482,6 +480,28 @@ TEST_F(BaseSentencias, ScriptCorrectoSeConfirma) {
     EXPECT_EQ(enviados, QStringList({r.script, QStringLiteral("COMMIT TRANSACTION")}));
     EXPECT_EQ(Cuenta(QStringLiteral("AUX_ERR")), 0);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
+}
+
+// With the user "demo" whose password is "demo", the value 'demo' of a failed statement stays
+// as written in AUX_ERR and in the box; only a credential fragment is masked.
+TEST_F(BaseSentencias, ScriptConErrorGuardaLosValoresYOcultaSoloLasClaves) {
+    DB().gUsuario = QStringLiteral("demo");
+    DB().gUserPassWord = QStringLiteral("demo");
+    const QString alta = QStringLiteral(
+        "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('demo', "
+        "'Server=s;Pwd=Secreta77;')");
+    const Resultado r = Correr({alta, alta});
+    EXPECT_TRUE(r.huboError);
+
+    const auto filas = Filas(QStringLiteral("SELECT SQL, Usuario FROM AUX_ERR"));
+    ASSERT_EQ(filas.size(), 1);
+    const QString sql = filas[0].value(QStringLiteral("sql")).ComoTexto();
+    EXPECT_TRUE(sql.contains(QStringLiteral("VALUES ('demo', 'Server=s;Pwd=****;')")))
+        << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QStringLiteral("Secreta77")));
+    EXPECT_EQ(filas[0].value(QStringLiteral("usuario")).ComoTexto(), QStringLiteral("demo"));
+    ASSERT_EQ(guion_->Cajas().size(), 1);
+    EXPECT_EQ(guion_->Cajas()[0].texto, r.mensaje);
 }
 
 TEST_F(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
@@ -691,9 +711,18 @@ TEST_F(BaseSentencias, ComillaEnUnaClaveNoSaleDelLiteral) {
 // the script path for Oracle then runs on the embedded engine, statement by statement.
 class BaseComoOracle : public BaseSentencias {
   protected:
-    BaseComoOracle() { nombreArchivo_ = QStringLiteral("oracle.db"); }
     void SetUp() override {
         BaseSentencias::SetUp();
+        // The dialect follows the provider: an Oracle text, pointed at the embedded engine.
+        DB().gCnn.Close();
+        DB().gOpenFlag = false;
+        QString cadena = QStringLiteral(
+                             "Provider=OraOLEDB.Oracle.1;Server=sqlite;Data Source=%1;User "
+                             "Id=ana;Password=pw-9f3k;")
+                             .arg(archivo_);
+        DB().OpenServerADODB(false, 3, cadena, true, true);
+        ASSERT_TRUE(DB().gOpenFlag);
+        control_->textos.clear();
         // The log-in's own queries get the Oracle translation too (ROWNUM), which this engine
         // refuses; their errors are not the statements' under test.
         DB().gCnn.Errors().Clear();
@@ -701,7 +730,7 @@ class BaseComoOracle : public BaseSentencias {
 };
 
 TEST_F(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
-    ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("oracle")));
+    ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("Oracle")));
     const QString alta1 = Alta(QStringLiteral("O1"));
     const QString alta2 = Alta(QStringLiteral("O2"));
     const Resultado r = Correr({alta1, QString(), alta2});

@@ -194,6 +194,84 @@ TEST_F(Progreso, UnClicEntreRefrescosLlegaConElBombeoYSeVeEnElSiguiente) {
     display.CartelCerrar();
 }
 
+// A loop that reports every unit repaints and pumps at human speed, not once per unit; each
+// repaint shows the unit at hand, and the first unit is shown at once.
+TEST_F(Progreso, ElAvancePorUnidadRepintaPocasVecesYMuestraLaActual) {
+    constexpr int kUnidades = 20000;
+    Dll_Display display;
+    display.CartelInicio(QStringLiteral("Generando"), 1);
+    Lbf_CtrlDisplay* ventana = display.Ventana();
+    const int eventos = guion_->EventosProcesados();
+    int pedidas = 0;
+    int mostrada = -1;
+    for (int i = 0; i < kUnidades; ++i) {
+        int cancelado = 99;
+        display.CartelAvance(cancelado, [&] {
+            ++pedidas;
+            mostrada = i;
+            return std::array<Valor, 3>{
+                Valor("Generando"), Valor(QStringLiteral("art %1").arg(i)),
+                Valor(QStringLiteral("%1  de %2").arg(i + 1).arg(kUnidades))};
+        });
+        EXPECT_EQ(cancelado, 0);
+        if (i == 0) {
+            EXPECT_EQ(display.Repintados(), 1);
+            EXPECT_EQ(Lineas(ventana), QStringList({"Generando", "art 0", "1  de 20000"}));
+        }
+    }
+    // The lines are asked for only to repaint, and what shows is the unit of the last repaint.
+    EXPECT_EQ(pedidas, display.Repintados());
+    EXPECT_EQ(ventana->LblCtrol[1]->text(), QStringLiteral("art %1").arg(mostrada));
+    EXPECT_LT(display.Repintados(), kUnidades / 100);
+    EXPECT_GE(guion_->EventosProcesados() - eventos, 1);
+    EXPECT_LT(guion_->EventosProcesados() - eventos, kUnidades / 100);
+    display.CartelCerrar();
+    EXPECT_EQ(display.Repintados(), pedidas);  // still readable after the run
+
+    // A new run starts counting again and shows its first unit at once.
+    display.CartelInicio(QStringLiteral("Otra"), 1);
+    EXPECT_EQ(display.Repintados(), 0);
+    int cancelado = 0;
+    display.CartelAvance(cancelado, [] {
+        return std::array<Valor, 3>{Valor("a"), Valor("b"), Valor("c")};
+    });
+    EXPECT_EQ(display.Repintados(), 1);
+    EXPECT_EQ(Lineas(display.Ventana()), QStringList({"a", "b", "c"}));
+    display.CartelCerrar();
+}
+
+// A click queued while a loop works gets through a later pump and stops the loop: the calls go
+// on only until the pump interval has passed.
+TEST_F(Progreso, UnClicLlegaAlAvanceSinEsperarUnRepintado) {
+    UsarUiReal();
+    Dll_Display display;
+    display.CartelInicio(QStringLiteral("Generando"), 1);
+    const auto lineas = [] { return std::array<Valor, 3>{Valor("x"), Valor("y"), Valor("z")}; };
+    int cancelado = 99;
+    display.CartelAvance(cancelado, lineas);
+    EXPECT_EQ(cancelado, 0);
+    QPushButton* boton = display.Ventana()->CmdDisplayCancelar;
+    const QPointF centro = QRectF(boton->rect()).center();
+    const QPointF global = boton->mapToGlobal(centro);
+    QCoreApplication::postEvent(
+        boton, new QMouseEvent(QEvent::MouseButtonPress, centro, global, Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        boton, new QMouseEvent(QEvent::MouseButtonRelease, centro, global, Qt::LeftButton,
+                               Qt::NoButton, Qt::NoModifier));
+    // A deadline only keeps a broken build from hanging.
+    QElapsedTimer limite;
+    limite.start();
+    const int repintados = display.Repintados();
+    while (cancelado == 0 && limite.elapsed() < 10000) display.CartelAvance(cancelado, lineas);
+    EXPECT_EQ(cancelado, -1);
+    // Seen through a pump alone: no repaint was needed for it. Every later call reports it.
+    EXPECT_LE(display.Repintados() - repintados, 1);
+    display.CartelAvance(cancelado, lineas);
+    EXPECT_EQ(cancelado, -1);
+    display.CartelCerrar();
+}
+
 TEST_F(Progreso, ElRelojAvanzaLosCuadrosDeUnoADoceYVuelve) {
     Lbf_CtrlDisplay ventana;
     EXPECT_TRUE(ventana.Timer1->isActive());

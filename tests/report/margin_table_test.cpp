@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -37,9 +38,7 @@
 namespace margenes {
 namespace {
 
-struct FinDelPrograma {
-    int estado;
-};
+using FinDelPrograma = FinDePrograma;
 
 // The scripted Ui, with two hooks: one runs before a box is answered, one on every event pump.
 class UiPrueba : public UiGuion {
@@ -381,8 +380,8 @@ TEST_F(TablaMargenes, PreciosNetosYMargenes) {
     }
     EXPECT_EQ(FilasAjenas(), 1);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
-    // The window stays alive: events are let through twice per article at least.
-    EXPECT_GE(guion_->EventosProcesados(), 2 * filas.size());
+    // The window stays alive: events are let through, at the first article at least.
+    EXPECT_GE(guion_->EventosProcesados(), 1);
 }
 
 TEST_F(TablaMargenes, LaClaseEligeLaColumnaDePrecio) {
@@ -535,6 +534,9 @@ TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
             posiciones << pos;
         }
         if (pos.startsWith(QStringLiteral("3  de "))) v->CmdDisplayCancelar->click();
+        // A slow window system: each pump outlasts the repaint interval, so every article is
+        // shown, as in a run where every article takes that long.
+        QThread::msleep(Dll_Display::kIntervaloRepintado + 10);
     };
     EXPECT_TRUE(Correr());
     guion_->alProcesar = nullptr;
@@ -554,6 +556,37 @@ TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
     // Stored: every article shown before the one that stopped the run.
     const QStringList antes = articulos.mid(primera, vistos - 1);
     EXPECT_EQ(Codigos(Guardadas()), QSet<QString>(antes.begin(), antes.end()));
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+}
+
+// A long run refreshes the progress window at human speed: far fewer repaints and event pumps
+// than articles, the first article shown at once.
+TEST_F(TablaMargenes, UnaCorridaLargaRepintaPocasVeces) {
+    const QString demo = carpeta_.filePath(QStringLiteral("larga.db"));
+    QProcess generador;
+    generador.start(
+        QStringLiteral(MARGENES_DEMO),
+        {QStringLiteral("--articulos"), QStringLiteral("4000"), QStringLiteral("--salida"), demo});
+    ASSERT_TRUE(generador.waitForFinished(300000));
+    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+    archivo_ = demo;
+    Conectar();
+    QStringList primeras;
+    guion_->alProcesar = [&] {
+        const QString posicion = Display().Ventana()->LblCtrol[2]->text();
+        if (primeras.isEmpty() && !posicion.isEmpty()) primeras << posicion;
+    };
+    EXPECT_FALSE(Correr());
+    guion_->alProcesar = nullptr;
+    db::Connection c;
+    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    const auto guardadas = FilasDe(c, ClaveUsuario()).size();
+    ASSERT_GT(guardadas, 1000);
+    EXPECT_LT(Display().Repintados() * 10, guardadas);
+    EXPECT_LT(guion_->EventosProcesados() * 10, guardadas);
+    ASSERT_FALSE(primeras.isEmpty());
+    EXPECT_TRUE(primeras.first().startsWith(QStringLiteral("1  de ")))
+        << primeras.first().toStdString();
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
@@ -648,6 +681,93 @@ TEST_F(TablaMargenes, AltaRechazada) {
             EXPECT_EQ(codigos + Conjunto({"IVA121"}), kCalculo + kFiltro);
         }
     }
+}
+
+// Rows are stored in batches. On a run of several batches, a failure in the middle of one
+// reaches the handler for that article alone, and no row is lost or stored twice: Ignore leaves
+// out only that article, Retry stores it, Abort keeps exactly the articles before it. An error
+// in another step finds the rows computed before it already stored (another connection sees
+// them while the box is open) and Abort keeps those.
+TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
+    const QString demo = carpeta_.filePath(QStringLiteral("lotes.db"));
+    QProcess generador;
+    generador.start(
+        QStringLiteral(MARGENES_DEMO),
+        {QStringLiteral("--articulos"), QStringLiteral("2500"), QStringLiteral("--semilla"),
+         QStringLiteral("5"), QStringLiteral("--salida"), demo});
+    ASSERT_TRUE(generador.waitForFinished(300000));
+    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+    archivo_ = demo;
+    Conectar();
+    db::Connection c;
+    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    // The stored articles in the order they were stored, and how many rows there are.
+    const auto orden = [&] {
+        QStringList codigos;
+        auto rs =
+            c.Execute(QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = ") +
+                      Q(ClaveUsuario()) + QStringLiteral(" ORDER BY rowid"));
+        for (; !rs->Eof(); rs->MoveNext())
+            codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
+        return codigos;
+    };
+    EXPECT_FALSE(Correr());
+    const QStringList todos = orden();
+    ASSERT_GT(todos.size(), 4 * 500);
+    const int k = 1234;  // in the middle of the third batch
+    const QString rechazado = todos[k];
+
+    struct Caso {
+        const char* nombre;
+        int respuesta;
+        bool quitarCausa;
+        QStringList esperados;
+        bool fallida;
+    };
+    QStringList sinRechazado = todos;
+    sinRechazado.removeAt(k);
+    const Caso casos[] = {
+        {"omitir", resp::kOmitir, false, sinRechazado, false},
+        {"reintentar", resp::kReintentar, true, todos, false},
+        {"anular", resp::kAnular, false, todos.mid(0, k), true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Ddl(QStringLiteral("CREATE TRIGGER TR_Rechazo BEFORE INSERT ON Aux_Articulos WHEN "
+                           "NEW.idarticulo = %1 BEGIN SELECT RAISE(ABORT, 'articulo rechazado'); "
+                           "END")
+                .arg(Q(rechazado)));
+        guion_->Olvidar();
+        guion_->ResponderCon(caso.respuesta);
+        guion_->antesDeResponder = [&](const QString&) {
+            if (caso.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+        };
+        bool fallida = !caso.fallida;
+        qint16 clase = 1;
+        std::array<QString, 5> listas{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("4"), QString()};
+        EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
+        guion_->antesDeResponder = nullptr;
+        if (!caso.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+        EXPECT_EQ(fallida, caso.fallida);
+        ASSERT_EQ(guion_->Cajas().size(), 1);
+        EXPECT_TRUE(guion_->Cajas()[0].texto.contains(QStringLiteral("articulo rechazado")));
+        EXPECT_EQ(orden(), caso.esperados);  // in order, each once
+    }
+
+    // A rate that cannot be read fails its step: the articles before it are stored when the
+    // box shows.
+    c.Execute(QStringLiteral("UPDATE MA_ARTICULOS SET TasaIva = NULL WHERE IdArticulo = ") +
+              Q(rechazado));
+    guion_->Olvidar();
+    guion_->ResponderCon(resp::kAnular);
+    qsizetype guardadasAlPreguntar = -1;
+    guion_->antesDeResponder = [&](const QString&) { guardadasAlPreguntar = orden().size(); };
+    EXPECT_FALSE(Correr());
+    guion_->antesDeResponder = nullptr;
+    ASSERT_EQ(guion_->Cajas().size(), 1);
+    EXPECT_EQ(guardadasAlPreguntar, k);
+    EXPECT_EQ(orden(), todos.mid(0, k));
 }
 
 // A Null price is a missing price in every compared slot: 0, no box, and the run goes on with

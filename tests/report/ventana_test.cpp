@@ -37,9 +37,7 @@
 namespace margenes {
 namespace {
 
-struct Fin {
-    int estado;
-};
+using Fin = FinDePrograma;
 
 class Ventana : public ::testing::Test {
   protected:

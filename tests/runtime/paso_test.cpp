@@ -1,5 +1,7 @@
 #include "runtime/paso.h"
 
+#include "runtime/fin.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -109,6 +111,25 @@ TEST(Paso, SilenciosoPasaPorAltoCualquierError) {
     Silencioso([] { throw 1; });
     Silencioso([&] { ++despues; });
     EXPECT_EQ(despues, 1);
+}
+
+// Ending the program from inside a step (a lost connection the user gives up, in batch mode
+// or under a test's hook) unwinds through the steps: it is not an error to retry or ignore.
+TEST(Paso, ElFinDelProgramaAtraviesaLosPasos) {
+    Respondedor trata({resp::kOmitir});
+    try {
+        Paso(trata.Funcion(), "R", [] { throw FinDePrograma{3}; });
+        ADD_FAILURE() << "Paso swallowed the end of the program";
+    } catch (const FinDePrograma& fin) {
+        EXPECT_EQ(fin.estado, 3);
+    }
+    EXPECT_TRUE(trata.numeros.empty());
+    try {
+        Silencioso([] { throw FinDePrograma{1}; });
+        ADD_FAILURE() << "Silencioso swallowed the end of the program";
+    } catch (const FinDePrograma& fin) {
+        EXPECT_EQ(fin.estado, 1);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "db/db_dll.h"
 #include "lookup/lib_clscons3.h"
 #include "platform/db/codigos.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/ui/ui_guion.h"
 #include "runtime/carpeta.h"
@@ -39,9 +41,7 @@ namespace {
 
 // What the termination hook throws: not a std::exception, so the start-up's own boundary does
 // not swallow it.
-struct FinPrograma {
-    int estado;
-};
+using FinPrograma = FinDePrograma;
 
 const QString kTituloErrorConexion = QStringLiteral(" Error de Conexion a Base de Datos");
 
@@ -69,7 +69,16 @@ class Arranque : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(carpeta_.isValid());
+        ASSERT_TRUE(registro_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
+        // The general error log goes to a folder of the test's own.
+        for (const char* variable : {"TEMP", "TMP"}) {
+            entornoAnterior_.append(qEnvironmentVariableIsSet(variable)
+                                        ? std::optional<QByteArray>(qgetenv(variable))
+                                        : std::nullopt);
+        }
+        qputenv("TEMP", "x");
+        qputenv("TMP", registro_.path().toUtf8());
         auto guion = std::make_unique<UiGuion>();
         guion_ = guion.get();
         uiAnterior_ = InstalarUi(std::move(guion));
@@ -82,6 +91,11 @@ class Arranque : public ::testing::Test {
         InstalarTerminacion({});
         InstalarUi(std::move(uiAnterior_));
         qunsetenv("MARGENES_CARPETA");
+        int i = 0;
+        for (const char* variable : {"TEMP", "TMP"}) {
+            const std::optional<QByteArray>& valor = entornoAnterior_[i++];
+            valor ? qputenv(variable, *valor) : qunsetenv(variable);
+        }
     }
 
     static void Reiniciar() {
@@ -92,6 +106,24 @@ class Arranque : public ::testing::Test {
     }
 
     QString Ruta(const QString& nombre) const { return carpeta_.filePath(nombre); }
+
+    // The lines of the general error log.
+    QStringList LineasDelRegistro() const {
+        QFile f(registro_.filePath(QStringLiteral("KXERR.LOG")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    // The rows of Control_Acceso in the demo database.
+    int FilasDeAcceso() const {
+        db::Connection c;
+        c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(Ruta(QStringLiteral("demo.db"))));
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM Control_Acceso"), &c);
+        int filas = 0;
+        for (; !rs.Eof(); rs.MoveNext()) ++filas;
+        return filas;
+    }
 
     // The demo database (and, unless told otherwise, the statistics one) in the program folder.
     void CrearBases(bool conEstadisticas = true) const {
@@ -125,51 +157,91 @@ class Arranque : public ::testing::Test {
     }
 
     QTemporaryDir carpeta_;
+    QTemporaryDir registro_;
+    QList<std::optional<QByteArray>> entornoAnterior_;
     UiGuion* guion_ = nullptr;
     std::unique_ptr<Ui> uiAnterior_;
 };
 
 // ---- The grammar -----------------------------------------------------------------------------
 
-TEST(ValorDeClave, GramaticaDelTextoDeComando) {
+// The eight values of a reading as one list, in the order of TextoComando.
+QStringList Valores(const TextoComando& v) {
+    return {v.parametroAdicional, v.menu, v.servidor, v.baseDatos, v.usuario, v.clave,
+            v.usuarioLogeado,     v.caja};
+}
+
+TEST(LeerTextoComando, GramaticaDelTextoDeComando) {
     struct Caso {
         const char* texto;
-        const char* clave;
-        const char* predeterminado;
-        const char* anterior;
-        const char* esperado;
+        // ParametroAdicional, Menu, Server, DbName, Usuario, Password, UsuarioLogeado, Caja
+        QStringList esperado;
+    };
+    const auto L = [](std::initializer_list<const char*> v) {
+        QStringList l;
+        for (const char* t : v) l << QString::fromUtf8(t);
+        return l;
     };
     const Caso casos[] = {
-        {"@server=SRV; @dbname= DB;", "@Server", "", "", "SRV"},
-        {"@server=SRV; @dbname= DB;", "@DbName", "", "", "DB"},
-        // The first occurrence wins, in any letter case.
-        {"@SERVER=UNO; @server=DOS;", "@Server", "", "", "UNO"},
+        {"", L({"", "", "", "", "", "", "", "1"})},
+        {"@server=SRV; @dbname= DB; @usuario= USR; @Password= PWD; @Caja=3;",
+         L({"", "", "SRV", "DB", "USR", "PWD", "", "3"})},
+        // Any letter case; the first item of a key wins.
+        {"@SERVER=UNO; @server=DOS; @dbNAME=B;", L({"", "", "UNO", "B", "", "", "", "1"})},
         // Every "=" goes, then the blanks around.
-        {"@server= = SRV =;", "@Server", "", "", "SRV"},
-        {"@Password=a=b=c;", "@Password", "", "", "abc"},
-        {"@Menu;", "@Menu", "x", "y", ""},
-        // An absent key gives the default.
-        {"@server=SRV;", "@Caja", "1", "", "1"},
-        {"", "@Caja", "1", "9", "1"},
-        // No closing ";": the previous value stays, still cleaned.
-        {"@server=SRV; @Caja=3", "@Caja", "1", "", ""},
-        {"@server=SRV; @Caja=3", "@Caja", "1", " =7= ", "7"},
-        // ... except for the additional parameter, which takes 19 characters, "=" included.
-        {"@ParametroAdicional=ABCDEFGHIJKLMNOPQRSTUVWXYZ", "@ParametroAdicional", "", "prev",
-         "ABCDEFGHIJKLMNOPQR"},
-        {"@PARAMETROADICIONAL=abc", "@ParametroAdicional", "", "prev", "abc"},
-        {"@ParametroAdicional=; @Caja=1;kelo@", "@ParametroAdicional", "", "", ""},
-        // "@Usuario" also finds "@UsuarioLogeado" when that comes first.
-        {"@UsuarioLogeado=JUAN; @usuario=USR;", "@Usuario", "", "", "LogeadoJUAN"},
-        {"@usuario=USR; @UsuarioLogeado=JUAN;", "@UsuarioLogeado", "", "", "JUAN"},
-        // The trailing text after the last ";" holds no key.
-        {"@Caja=1;kelo@", "@Caja", "", "", "1"},
+        {"@server= = SRV =; @Password=a=b=c;", L({"", "", "SRV", "", "", "abc", "", "1"})},
+        {"  @Menu;@Caja  =  7  ;", L({"", "", "", "", "", "", "", "7"})},
+        {"@Menu X;", L({"", "X", "", "", "", "", "", "1"})},
+        // The last item without its ";": empty, but the additional parameter takes 19
+        // characters, "=" included.
+        {"@server=SRV; @Caja=3", L({"", "", "SRV", "", "", "", "", ""})},
+        {"@server=SRV; @usuario=USR", L({"", "", "SRV", "", "", "", "", "1"})},
+        {"@ParametroAdicional=ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         L({"ABCDEFGHIJKLMNOPQR", "", "", "", "", "", "", "1"})},
+        {"@PARAMETROADICIONAL=abc", L({"abc", "", "", "", "", "", "", "1"})},
+        // The text the INI file gives, with its trailing "kelo@".
+        {"@server=SRV; @dbname= DB; @usuario= USR; @Password= PWD; @ParametroAdicional=; "
+         "@Caja=1;kelo@",
+         L({"", "", "SRV", "DB", "USR", "PWD", "", "1"})},
+        // "@Usuario" is a key of its own, wherever "@UsuarioLogeado" stands.
+        {"@UsuarioLogeado=jefe; @usuario=demo;", L({"", "", "", "", "demo", "", "jefe", "1"})},
+        {"@usuario=demo; @UsuarioLogeado=jefe;", L({"", "", "", "", "demo", "", "jefe", "1"})},
+        // Other keys, names that only begin like a key, and text without a key are ignored.
+        {"@Servidor=X; @Empresa=3; @Usuarios=Y; hola; =;", L({"", "", "", "", "", "", "", "1"})},
+        // "@" inside a value is no key unless a key with its "=" follows it.
+        {"@usuario=juan@caja; @Password=p@server;",
+         L({"", "", "", "", "juan@caja", "p@server", "", "1"})},
+        {"@Password=x @menu y;", L({"", "", "", "", "", "x @menu y", "", "1"})},
     };
     for (const Caso& c : casos) {
-        EXPECT_EQ(ValorDeClave(QString::fromUtf8(c.texto), QString::fromUtf8(c.clave),
-                               QString::fromUtf8(c.predeterminado), QString::fromUtf8(c.anterior)),
-                  QString::fromUtf8(c.esperado))
-            << c.texto << " / " << c.clave;
+        const LecturaComando lectura = LeerTextoComando(QString::fromUtf8(c.texto));
+        EXPECT_TRUE(lectura.Leida()) << c.texto << ": " << lectura.error.toStdString();
+        EXPECT_EQ(Valores(lectura.valores), c.esperado) << c.texto;
+    }
+}
+
+// A ";" missing before a key would hand that key and its value to the value before it.
+TEST(LeerTextoComando, UnaClaveQueNoEmpiezaUnElementoNoSePuedeLeer) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"@usuario=demo @Password=Zq81x;", "@Password (carácter 15)"},
+        {"@server=SRV; @usuario=demo @PASSWORD = Zq81x", "@Password (carácter 28)"},
+        {"@Password=Zq81x @usuario=demo;", "@Usuario (carácter 17)"},
+        {"@server=SRV @UsuarioLogeado=jefe;", "@UsuarioLogeado (carácter 13)"},
+        {"x@server=SRV;", "@Server (carácter 2)"},
+        {"@ParametroAdicional=abc @Caja=2", "@Caja (carácter 25)"},
+    };
+    for (const auto& [texto, donde] : casos) {
+        const LecturaComando lectura = LeerTextoComando(QString::fromUtf8(texto));
+        EXPECT_FALSE(lectura.Leida()) << texto;
+        EXPECT_TRUE(lectura.error.startsWith(QStringLiteral(
+            "No se puede leer el texto de comando: falta un \";\" antes de la clave ")))
+            << lectura.error.toStdString();
+        EXPECT_TRUE(lectura.error.contains(QString::fromUtf8(donde)))
+            << texto << ": " << lectura.error.toStdString();
+        // The message quotes no value of the text, so it cannot show a password.
+        EXPECT_FALSE(lectura.error.contains(QStringLiteral("Zq81x")));
+        EXPECT_FALSE(lectura.error.contains(QStringLiteral("demo")));
+        EXPECT_EQ(Valores(lectura.valores), Valores(TextoComando{})) << texto;
     }
 }
 
@@ -268,7 +340,7 @@ TEST_F(Arranque, TextoDeComandoLlegaALaConexionYALasVariables) {
         {.nombre = "usuario logeado antes que el usuario",
          .linea = "@server=SRV; @UsuarioLogeado=JUAN; @usuario=USR;",
          .servidor = "SRV",
-         .usuario = "LogeadoJUAN",
+         .usuario = "USR",
          .logeado = "JUAN"},
         {.nombre = "como lo arma el INI",
          .linea = "@server=SRV; @dbname= DB; @usuario= USR; @Password= PWD9x; "
@@ -477,6 +549,63 @@ TEST_F(Arranque, ConexionFallidaTerminaConEstado3SinMostrarLaClave) {
     EXPECT_TRUE(gCadenaDSN.isEmpty());
 }
 
+// A ";" missing before "@Password" used to make "demo @PasswordZq81x" the user name, stored
+// in Control_Acceso and shown in the connection box.
+TEST_F(Arranque, TextoIlegibleTerminaConEstado2SinConectarNiMostrarLaClave) {
+    CrearBases();
+    const char* textos[] = {
+        "@server=sqlite; @dbname=demo.db; @usuario=demo @Password=Zq81x;",
+        "@server=sqlite; @dbname=demo.db; @Password=Zq81x @usuario=demo;",
+    };
+    for (const char* texto : textos) {
+        SCOPED_TRACE(texto);
+        Reiniciar();
+        guion_->Olvidar();
+        bool ventana = false;
+        guion_->AlMostrarModal([&](QWidget* w) {
+            ventana = true;
+            w->hide();
+        });
+
+        EXPECT_EQ(Iniciar(QString::fromUtf8(texto)), 2);
+
+        ASSERT_EQ(guion_->Cajas().size(), 1);
+        EXPECT_TRUE(guion_->Cajas()[0].texto.startsWith(
+            QStringLiteral("No se puede leer el texto de comando: falta un \";\"")));
+        EXPECT_EQ(guion_->Cajas()[0].estilo, 16);
+        EXPECT_FALSE(AlgunaCajaContiene(QStringLiteral("Zq81x")));
+        EXPECT_FALSE(ventana);
+        EXPECT_FALSE(DB().gOpenFlag);
+        EXPECT_TRUE(DB().gUsuario.isEmpty());
+        EXPECT_TRUE(DB().gUserPassWord.isEmpty());
+    }
+    EXPECT_EQ(FilasDeAcceso(), 0);
+}
+
+// A folder named like the lookup catalogue: writing the catalogue fails, and the global
+// settings and the usage record are still done; the failure is logged, not shown.
+TEST_F(Arranque, UnPasoQueFallaNoImpideLosSiguientes) {
+    CrearBases();
+    ASSERT_TRUE(QDir().mkpath(Ruta(QStringLiteral("consultas.kxw"))));
+
+    EXPECT_EQ(Iniciar(QStringLiteral("@server=sqlite; @dbname=demo.db; @usuario=u; @Password=p;")),
+              std::nullopt);
+
+    EXPECT_TRUE(DB().gOpenFlag);
+    EXPECT_EQ(FilasDeAcceso(), 1);
+    EXPECT_EQ(gColorFondo, 12648447);  // the demo configuration's colour
+    EXPECT_EQ(gTopDefault, QStringLiteral("1000"));
+    EXPECT_EQ(gCadenaDSN, QStringLiteral("DSN=demo.db; UID=u; PWD=p"));
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+    const QStringList lineas = LineasDelRegistro();
+    ASSERT_EQ(lineas.size(), 1);
+    EXPECT_TRUE(lineas[0].contains(
+        QStringLiteral(" Rutina: - IniciarSistema: CrearMascarasConsultas Mensaje Ha ocurrido el "
+                       "Siguiente Error (")))
+        << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].endsWith(QStringLiteral(" Respondió : Ignorar")));
+}
+
 TEST_F(Arranque, VentanaDeConexionAntesDeConectarYAceptada) {
     CrearBases();
     int mostrada = 0;
@@ -560,6 +689,30 @@ TEST_F(Arranque, ConexionDesdeElIni) {
         EXPECT_EQ(gCaja, QStringLiteral("1"));
         EXPECT_EQ(gParametroAdicional, QString());
     }
+}
+
+// Reading the INI file writes nothing: the defaults of user and password are used as they are,
+// not encoded first (which would create the key file, and fail in a read-only folder).
+TEST_F(Arranque, LeerElIniNoCreaArchivos) {
+    EscribirIni(QStringLiteral("[%1|%2BaseDeDatos]\nServidor=SRV\nDbName=Ventas\n")
+                    .arg(Equipo().NombreEquipo().toUpper(), Equipo().UsuarioWindows().toUpper()));
+    const QDir carpeta(carpeta_.path());
+    const QStringList antes = carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    const QFile::Permissions permisos = QFile::permissions(carpeta_.path());
+    ASSERT_TRUE(QFile::setPermissions(
+        carpeta_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser));
+
+    const std::optional<int> estado = Iniciar(QString(), true);
+    QFile::setPermissions(carpeta_.path(), permisos);
+
+    // SRV cannot be reached in tests: the connection box, then the end.
+    EXPECT_EQ(estado, 3);
+    EXPECT_EQ(DB().gServidor, QStringLiteral("SRV"));
+    EXPECT_EQ(DB().gDBName, QStringLiteral("Ventas"));
+    EXPECT_EQ(DB().gUsuario, QStringLiteral("Pivora"));
+    EXPECT_EQ(DB().gUserPassWord, QStringLiteral("quimera"));
+    EXPECT_EQ(carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System), antes);
+    EXPECT_TRUE(LineasDelRegistro().isEmpty());
 }
 
 TEST_F(Arranque, SinUsarIniNoLoLee) {

@@ -155,9 +155,18 @@ TEST(SuiteTextos, CarpetasSinNuloRecorteYPalabras) {
     EXPECT_EQ(Util().CarpetaConBarra(QStringLiteral("C:\\Kelo\\")), QStringLiteral("C:\\Kelo\\"));
     EXPECT_EQ(Util().CarpetaConBarra(QString()), QStringLiteral("/"));
 
-    const QString sistema = Equipo().CarpetaSistema();
-    EXPECT_TRUE(sistema.endsWith(u'/'));
-    EXPECT_TRUE(QDir(sistema).exists());
+    {
+        // The log folder is the user's own, created on first use; the data folder is the test's.
+        QTemporaryDir datos;
+        ASSERT_TRUE(datos.isValid());
+        const QByteArray anterior = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", datos.path().toUtf8());
+        const QString sistema = Equipo().CarpetaSistema();
+        anterior.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", anterior);
+        EXPECT_TRUE(sistema.startsWith(datos.path() + u'/')) << sistema.toStdString();
+        EXPECT_TRUE(sistema.endsWith(u'/'));
+        EXPECT_TRUE(QDir(sistema).exists());
+    }
 
     EXPECT_EQ(Util().SinNulo(Valor::Nulo()), Valor(QString()));
     EXPECT_EQ(Util().SinNulo(Valor()), Valor(QString()));

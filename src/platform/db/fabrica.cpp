@@ -56,8 +56,11 @@ ParametrosConexion LeerTextoConexion(const QString& texto) {
     if (ContieneTexto(p.proveedor, QStringLiteral("ORACLE")) ||
         ContieneTexto(p.proveedor, QStringLiteral("JET"))) {
         p.baseDatos = Valor(pares, {"DATA SOURCE"});
+        // An Oracle text names its server by the data source, unless it names one itself.
+        const QString servidor = Valor(pares, {"SERVER"});
         p.servidor = ContieneTexto(p.proveedor, QStringLiteral("JET")) ? QStringLiteral("sqlite")
-                                                                       : p.baseDatos;
+                     : servidor.isEmpty()                              ? p.baseDatos
+                                                                       : servidor;
     }
     return p;
 }
@@ -109,10 +112,15 @@ void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio) {
     Envoltorio() = std::move(envoltorio);
 }
 
-QString OcultarClave(const QString& textoConexion) {
-    static const QRegularExpression clave(QStringLiteral("((?:^|;)\\s*(?:pwd|password)\\s*=)[^;]*"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString resultado = textoConexion;
+QString OcultarClave(const QString& texto) {
+    // The key may stand anywhere (a connection text quoted inside a longer message, a text
+    // whose ";" is missing), so it is not anchored to the start of an item. "Password" also
+    // covers "Database Password" and "@Password". The value runs to the next ";", line break or
+    // end; an ODBC value in braces runs to its closing brace ("}}" stands for one brace).
+    static const QRegularExpression clave(
+        QStringLiteral("((?:pwd|password)[ \\t]*=)[ \\t]*(?:\\{(?:[^}]|\\}\\})*\\}?|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString resultado = texto;
     resultado.replace(clave, QStringLiteral("\\1****"));
     return resultado;
 }

@@ -37,7 +37,11 @@ std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros);
 using EnvoltorioMotor = std::function<std::unique_ptr<Motor>(std::unique_ptr<Motor>)>;
 void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio);
 
-// A connection text with its password masked, for diagnostics.
-QString OcultarClave(const QString& textoConexion);
+// The text with the value of every credential fragment of a connection text ("Pwd=",
+// "Password=", "Database Password=", "@Password=", in any case, wherever it stands) replaced by
+// "****"; the rest of the text, ordinary words included, is left as it is. Every text that may
+// quote a connection text or an error description goes through it before it reaches a box, a
+// log line, an AUX_ERR row or standard error.
+QString OcultarClave(const QString& texto);
 
 }  // namespace margenes::db

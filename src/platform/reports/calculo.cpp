@@ -1,5 +1,6 @@
 #include "platform/reports/calculo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/error_ejecucion.h"
@@ -42,12 +43,13 @@ void Calculador::DefinirFormulas(const QList<QPair<QString, QString>>& formulas)
         }
     }
     constantes_.clear();
-    esConstante_.clear();
+    analisis_.clear();
 }
 
 void Calculador::DefinirValor(const QString& nombre, const Valor& valor) {
     valores_.insert(nombre.toLower(), valor);
     constantes_.clear();
+    analisis_.clear();
 }
 
 void Calculador::DefinirCampos(const QStringList& campos) {
@@ -65,53 +67,83 @@ Formula Calculador::FormulaDe(const QString& nombre) const {
     return formulas_.value(nombre.toLower());
 }
 
-void Calculador::Recorrer(const Formula& f, QStringList& camino, QStringList& campos,
-                          bool& constante, const QString& origen) const {
-    for (const QString& campo : CamposUsados(f)) {
-        constante = false;
-        if (!campos.contains(campo, Qt::CaseInsensitive)) campos << campo;
+void Calculador::DemasiadosNiveles(const QString& origen) {
+    Fallar(QStringLiteral("La fórmula %1, con las fórmulas que usa, anida más de %2 niveles.")
+               .arg(origen)
+               .arg(kMaxNivelesFormula));
+}
+
+// `niveles`: what the formulas of `camino` take together; the expression at its top counts
+// nothing, as in the evaluation.
+void Calculador::Recorrer(const Formula& f, Analisis& a, QStringList& camino, int niveles,
+                          const QString& origen) const {
+    for (const QString& campo : reportes::CamposUsados(f)) {
+        a.constante = false;
+        if (!a.campos.contains(campo, Qt::CaseInsensitive)) a.campos << campo;
     }
     for (const QString& nombre : FormulasUsadas(f)) {
         const QString clave = nombre.toLower();
         if (EsPropiaVariable(clave)) {
-            constante = false;
+            a.constante = false;
             continue;
         }
         if (EsPropiaFija(clave) || valores_.contains(clave)) continue;
-        const Formula usada = formulas_.value(clave);
-        if (!usada) {
-            Fallar(QStringLiteral("La fórmula %1 usa {@%2}, que no existe en el reporte.")
-                       .arg(camino.isEmpty() ? origen : camino.last(), nombre));
-        }
-        if (camino.contains(clave, Qt::CaseInsensitive) || IgualTexto(clave, origen)) {
+        if (IgualTexto(clave, origen)) {
             Fallar(QStringLiteral("La fórmula %1 se usa a sí misma.").arg(nombre));
         }
-        camino << nombre;
-        Recorrer(usada, camino, campos, constante, origen);
-        camino.removeLast();
+        const Analisis usada = AnalisisDe(nombre, camino, niveles, origen);
+        for (const QString& campo : usada.campos) {
+            if (!a.campos.contains(campo, Qt::CaseInsensitive)) a.campos << campo;
+        }
+        a.constante = a.constante && usada.constante;
+        a.niveles = std::max(a.niveles, usada.niveles);
     }
+}
+
+Calculador::Analisis Calculador::AnalisisDe(const QString& nombre, QStringList& camino, int niveles,
+                                            const QString& origen) const {
+    const QString clave = nombre.toLower();
+    if (const auto hecho = analisis_.constFind(clave); hecho != analisis_.constEnd()) {
+        if (niveles + hecho->niveles > kMaxNivelesFormula) DemasiadosNiveles(origen);
+        return *hecho;
+    }
+    const Formula usada = formulas_.value(clave);
+    if (!usada) {
+        Fallar(QStringLiteral("La fórmula %1 usa {@%2}, que no existe en el reporte.")
+                   .arg(camino.isEmpty() ? origen : camino.last(), nombre));
+    }
+    if (camino.contains(clave, Qt::CaseInsensitive)) {
+        Fallar(QStringLiteral("La fórmula %1 se usa a sí misma.").arg(nombre));
+    }
+    // Checked on the way down, so that a long chain is refused before it is walked.
+    const int propios = Niveles(usada);
+    if (niveles + propios > kMaxNivelesFormula) DemasiadosNiveles(origen);
+    camino << nombre;
+    Analisis a;
+    Recorrer(usada, a, camino, niveles + propios, origen);
+    camino.removeLast();
+    a.niveles += propios;
+    analisis_.insert(clave, a);
+    return a;
+}
+
+Calculador::Analisis Calculador::Examinar(const Formula& f, const QString& origen) const {
+    QStringList camino;
+    Analisis a;
+    Recorrer(f, a, camino, 0, origen.isEmpty() ? Nombre(f) : origen);
+    return a;
 }
 
 void Calculador::Verificar(const QList<QPair<QString, Formula>>& expresiones) const {
-    for (const auto& [nombre, f] : expresiones) {
-        QStringList camino, campos;
-        bool constante = true;
-        Recorrer(f, camino, campos, constante, nombre);
-    }
+    for (const auto& [nombre, f] : expresiones) Examinar(f, nombre);
 }
 
 QStringList Calculador::CamposDe(const Formula& f) const {
-    QStringList camino, campos;
-    bool constante = true;
-    Recorrer(f, camino, campos, constante, QString());
-    return campos;
+    return Examinar(f, QString()).campos;
 }
 
 bool Calculador::Constante(const Formula& f) const {
-    QStringList camino, campos;
-    bool constante = true;
-    Recorrer(f, camino, campos, constante, QString());
-    return constante;
+    return Examinar(f, QString()).constante;
 }
 
 Valor Calculador::ValorFormula(const QString& nombre, const Estado& estado) const {
@@ -123,27 +155,46 @@ Valor Calculador::ValorFormula(const QString& nombre, const Estado& estado) cons
     if (clave == kHora) return Valor(impresion_.toString(QStringLiteral("HH:mm")));
     if (const auto v = valores_.constFind(clave); v != valores_.constEnd()) return *v;
     if (const auto v = constantes_.constFind(clave); v != constantes_.constEnd()) return *v;
+    if (const auto v = deEstaEvaluacion_.constFind(clave); v != deEstaEvaluacion_.constEnd()) {
+        return *v;
+    }
     const Formula f = formulas_.value(clave);
     if (!f) Fallar(QStringLiteral("La fórmula {@%1} no existe en el reporte.").arg(nombre));
     if (enCurso_.contains(clave))
         Fallar(QStringLiteral("La fórmula %1 se usa a sí misma.").arg(nombre));
+    const int niveles = Niveles(f);
+    if (nivelesEnCurso_ + niveles > kMaxNivelesFormula) DemasiadosNiveles(nombre);
     enCurso_.insert(clave);
+    nivelesEnCurso_ += niveles;
     Valor v;
     try {
         v = Evaluar(f, estado);
     } catch (...) {
         enCurso_.remove(clave);
+        nivelesEnCurso_ -= niveles;
         throw;
     }
     enCurso_.remove(clave);
-    // Formulas that read no row are worked out once per run.
-    auto constante = esConstante_.constFind(clave);
-    if (constante == esConstante_.constEnd()) constante = esConstante_.insert(clave, Constante(f));
-    if (*constante) constantes_.insert(clave, v);
+    nivelesEnCurso_ -= niveles;
+    // Formulas that read no row are worked out once per run; the others once per evaluation.
+    QStringList camino;
+    if (AnalisisDe(nombre, camino, 0, nombre).constante) {
+        constantes_.insert(clave, v);
+    } else {
+        deEstaEvaluacion_.insert(clave, v);
+    }
     return v;
 }
 
 Valor Calculador::Evaluar(const Formula& f, const Estado& estado) const {
+    // The outermost evaluation forgets, when it ends, the values worked out for its state.
+    struct Vuelta {
+        const Calculador& c;
+        explicit Vuelta(const Calculador& calculador) : c(calculador) { ++c.evaluaciones_; }
+        ~Vuelta() {
+            if (--c.evaluaciones_ == 0) c.deEstaEvaluacion_.clear();
+        }
+    } vuelta(*this);
     Contexto contexto;
     contexto.campo = [&](const QString& tabla, const QString& campo) -> Valor {
         const int i = campos_.value((tabla + u'.' + campo).toLower(), -1);

@@ -42,7 +42,8 @@ class Calculador {
     Formula FormulaDe(const QString& nombre) const;  // nullptr when it is not a formula
     // The fields a set of expressions reads, through the formulas they use, and whether an
     // expression depends on the row or the page. Raise ErrorEjecucion naming the expression
-    // for a formula that does not exist or that uses itself.
+    // for a formula that does not exist, that uses itself, or whose chain of formulas using
+    // formulas takes more than kMaxNivelesFormula levels in all.
     void Verificar(const QList<QPair<QString, Formula>>& expresiones) const;
     QStringList CamposDe(const Formula& f) const;
     bool Constante(const Formula& f) const;
@@ -55,16 +56,34 @@ class Calculador {
     bool Verdadero(const Formula& f, const Estado& estado) const;
 
   private:
+    // What a named formula reads, through the formulas it uses, worked out once per name: a
+    // layout whose formulas share others is not walked again for every way to them.
+    struct Analisis {
+        QStringList campos;
+        bool constante = true;
+        int niveles = 0;  // the most levels a chain of uses from this formula down takes
+    };
+
     Valor ValorFormula(const QString& nombre, const Estado& estado) const;
-    void Recorrer(const Formula& f, QStringList& camino, QStringList& campos, bool& constante,
+    Analisis Examinar(const Formula& f, const QString& origen) const;
+    void Recorrer(const Formula& f, Analisis& a, QStringList& camino, int niveles,
                   const QString& origen) const;
+    Analisis AnalisisDe(const QString& nombre, QStringList& camino, int niveles,
+                        const QString& origen) const;
+    [[noreturn]] static void DemasiadosNiveles(const QString& origen);
 
     QHash<QString, Formula> formulas_;  // lower-case name
     QHash<QString, Valor> valores_;     // lower-case name
     QHash<QString, int> campos_;        // lower-case "table.field"
     mutable QHash<QString, Valor> constantes_;
-    mutable QHash<QString, bool> esConstante_;  // lower-case name
+    mutable QHash<QString, Analisis> analisis_;  // lower-case name
+    // While an expression is evaluated: the formulas in course (a formula that uses itself is
+    // an error), the levels they take together (bounded, so the stack is), and the values
+    // already worked out for this one evaluation.
     mutable QSet<QString> enCurso_;
+    mutable int nivelesEnCurso_ = 0;
+    mutable int evaluaciones_ = 0;
+    mutable QHash<QString, Valor> deEstaEvaluacion_;
     QDateTime impresion_;
 };
 

@@ -17,6 +17,7 @@ namespace {
 
 const QString kOrigen = QStringLiteral("MotorReportes");
 const QString kFormato = QStringLiteral("margenes-reporte");
+constexpr qint64 kMaxTamanoDiseno = 16 * 1024 * 1024;
 
 // A fault in the file's content, with the path of the part ("columnas[2].ancho").
 struct FallaDiseno {
@@ -182,6 +183,43 @@ QString PosicionJson(const QByteArray& contenido, int desplazamiento) {
         }
     }
     return QStringLiteral("línea %1, columna %2").arg(linea).arg(columna);
+}
+
+// Qt's own texts are English; the user reads these.
+QString FaltaJson(QJsonParseError::ParseError error) {
+    switch (error) {
+        case QJsonParseError::NoError:
+            break;
+        case QJsonParseError::UnterminatedObject:
+            return QStringLiteral("falta cerrar un objeto");
+        case QJsonParseError::MissingNameSeparator:
+            return QStringLiteral("falta ':' después de un nombre");
+        case QJsonParseError::UnterminatedArray:
+            return QStringLiteral("falta cerrar una lista");
+        case QJsonParseError::MissingValueSeparator:
+            return QStringLiteral("falta ',' entre dos valores");
+        case QJsonParseError::IllegalValue:
+            return QStringLiteral("hay un valor no válido");
+        case QJsonParseError::TerminationByNumber:
+            return QStringLiteral("el documento termina dentro de un número");
+        case QJsonParseError::IllegalNumber:
+            return QStringLiteral("hay un número no válido");
+        case QJsonParseError::IllegalEscapeSequence:
+            return QStringLiteral("hay una secuencia de escape no válida");
+        case QJsonParseError::IllegalUTF8String:
+            return QStringLiteral("hay un texto que no es UTF-8 válido");
+        case QJsonParseError::UnterminatedString:
+            return QStringLiteral("falta cerrar un texto");
+        case QJsonParseError::MissingObject:
+            return QStringLiteral("se esperaba un objeto");
+        case QJsonParseError::DeepNesting:
+            return QStringLiteral("anida demasiados niveles");
+        case QJsonParseError::DocumentTooLarge:
+            return QStringLiteral("el documento es demasiado grande");
+        case QJsonParseError::GarbageAtEnd:
+            return QStringLiteral("hay texto después del final del documento");
+    }
+    return QStringLiteral("error %1").arg(static_cast<int>(error));
 }
 
 Diseno Interpretar(const QJsonObject& raiz, const QString& archivo) {
@@ -372,12 +410,16 @@ Diseno LeerDiseno(const QString& archivo) {
     if (!f.open(QIODevice::ReadOnly)) {
         throw noValido(QStringLiteral("no se puede leer (%1)").arg(f.errorString()));
     }
+    // A layout is a few kilobytes; anything this large is not one, and is not read whole.
+    if (f.size() > kMaxTamanoDiseno) {
+        throw noValido(QStringLiteral("tiene más de %1 MiB").arg(kMaxTamanoDiseno / (1024 * 1024)));
+    }
     const QByteArray contenido = f.readAll();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(contenido, &error);
     if (error.error != QJsonParseError::NoError) {
         throw noValido(QStringLiteral("no es un documento JSON correcto en la %1 (%2)")
-                           .arg(PosicionJson(contenido, error.offset), error.errorString()));
+                           .arg(PosicionJson(contenido, error.offset), FaltaJson(error.error)));
     }
     if (!doc.isObject()) throw noValido(QStringLiteral("el documento JSON debe ser un objeto"));
     try {

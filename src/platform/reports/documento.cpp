@@ -57,8 +57,15 @@ QList<Valor> Totales(const Documento& doc, int desde, int hasta) {
     return totales;
 }
 
+// A text cell for a spreadsheet: in double quotes with inner quotes doubled, and with an
+// apostrophe in front when the text begins the way a formula does (=, +, -, @, a tab or a
+// carriage return), so that a description such as "=HYPERLINK(...)" opens as text and is never
+// run. Number cells are written apart and keep their sign.
 QString Citar(const QString& texto) {
-    return u'"' + QString(texto).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    static const QString kInicioDeFormula = QStringLiteral("=+-@\t\r");
+    QString celda = texto;
+    if (!celda.isEmpty() && kInicioDeFormula.contains(celda.front())) celda.prepend(u'\'');
+    return u'"' + celda.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ Documento ArmarDocumento(const Diseno& d, const Calculador& calculador,
 
 // The detail rows for a spreadsheet: a heading line, "," between values, "." as decimal point
 // without grouping, texts in double quotes with inner quotes doubled, UTF-8, lines ending in
-// "\n". A report with groups has the group as its first column.
+// "\n". A report with groups has the group as its first column. A text that begins like a
+// spreadsheet formula (=, +, -, @, tab, carriage return) gets a leading apostrophe, so that it
+// stays text; numbers are never touched.
 QByteArray ComoCsv(const Documento& doc);
 
 }  // namespace margenes::reportes

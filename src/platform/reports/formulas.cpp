@@ -1,6 +1,8 @@
 #include "platform/reports/formulas.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "runtime/error_ejecucion.h"
 #include "runtime/texto.h"
@@ -33,13 +35,17 @@ enum class Operador { Igual, Distinto, Menor, MenorIgual, Mayor, MayorIgual };
 struct Nodo {
     enum class Clase { Raiz, Constante, Campo, Formula, Suma, Comparacion, Y, O, No };
     Clase clase = Clase::Raiz;
-    int posicion = 0;  // 1-based; for operators, where the operator is written
+    int posicion = 0;  // 1-based; for operators, where the (first) operator is written
+    int altura = 0;    // operators on the longest way down to a value; 0 for a value
     Valor constante;
     QString tabla;   // Campo
     QString nombre;  // Campo: the field; Formula: the name; Raiz: the formula's own name
     Operador operador = Operador::Igual;
-    Formula a;  // the only operand of No and Raiz (null for an empty formula)
-    Formula b;
+    // Raiz and No: one (Raiz: none for an empty formula); Comparacion: two. Suma, Y and O hold
+    // a whole chain "a + b + c ...", so that a long chain is walked in a loop, not a recursion
+    // per term, and `posiciones` says where each of its operators is written.
+    std::vector<Formula> operandos;
+    std::vector<int> posiciones;
 };
 
 namespace {
@@ -283,73 +289,108 @@ class Analizador {
     }
 
   private:
-    void Avanzar() { actual_ = lector_.Siguiente(); }
+    // The parser recurses once per level of nesting, so the functions on that way keep their
+    // frames small: reading a token, building a value and failing are done out of line.
+    enum class Falta { SeEsperabaCierre, SeEsperabaValor, Demasiados };
+
+    Q_NEVER_INLINE void Avanzar() { actual_ = lector_.Siguiente(); }
 
     [[noreturn]] void Falla(const QString& mensaje) const {
         lector_.Falla(actual_.posicion, mensaje);
     }
 
-    static Formula Binario(Nodo::Clase clase, int posicion, Formula a, Formula b) {
-        auto n = std::make_shared<Nodo>();
-        n->clase = clase;
-        n->posicion = posicion;
-        n->a = std::move(a);
-        n->b = std::move(b);
+    [[noreturn]] Q_NEVER_INLINE void Falla(Falta falta, int posicion) const {
+        switch (falta) {
+            case Falta::SeEsperabaCierre:
+                lector_.Falla(posicion, QStringLiteral("se esperaba ')'"));
+            case Falta::SeEsperabaValor:
+                lector_.Falla(posicion, QStringLiteral("se esperaba un valor"));
+            case Falta::Demasiados:
+                break;
+        }
+        lector_.Falla(posicion,
+                      QStringLiteral("hay más de %1 niveles anidados").arg(kMaxNivelesFormula));
+    }
+
+    // One more level of parentheses or "not" around what follows.
+    void Entrar() {
+        if (++anidamiento_ > kMaxNivelesFormula) Falla(Falta::Demasiados, actual_.posicion);
+    }
+
+    // An operator node over its operands, refused when it would go deeper than allowed.
+    Formula Cerrar(std::shared_ptr<Nodo> n) const {
+        for (const Formula& o : n->operandos) n->altura = std::max(n->altura, o->altura + 1);
+        if (n->altura > kMaxNivelesFormula) Falla(Falta::Demasiados, n->posicion);
         return n;
     }
 
-    Formula O() {
-        Formula f = Y();
-        while (actual_.ficha == Ficha::O) {
-            const int posicion = actual_.posicion;
-            Avanzar();
-            f = Binario(Nodo::Clase::O, posicion, f, Y());
-        }
-        return f;
+    static std::shared_ptr<Nodo> Nuevo(Nodo::Clase clase, int posicion, Formula primero) {
+        auto n = std::make_shared<Nodo>();
+        n->clase = clase;
+        n->posicion = posicion;
+        n->operandos.push_back(std::move(primero));
+        return n;
     }
 
-    Formula Y() {
-        Formula f = No();
-        while (actual_.ficha == Ficha::Y) {
-            const int posicion = actual_.posicion;
+    // a op b op c ...: one node for the whole chain.
+    template <typename Siguiente>
+    Formula Cadena(Nodo::Clase clase, Ficha ficha, Siguiente siguiente) {
+        Formula f = (this->*siguiente)();
+        if (actual_.ficha != ficha) return f;
+        auto n = Nuevo(clase, actual_.posicion, std::move(f));
+        while (actual_.ficha == ficha) {
+            n->posiciones.push_back(actual_.posicion);
             Avanzar();
-            f = Binario(Nodo::Clase::Y, posicion, f, No());
+            n->operandos.push_back((this->*siguiente)());
         }
-        return f;
+        return Cerrar(std::move(n));
     }
 
+    Formula O() { return Cadena(Nodo::Clase::O, Ficha::O, &Analizador::Y); }
+
+    Formula Y() { return Cadena(Nodo::Clase::Y, Ficha::Y, &Analizador::No); }
+
+    // "not not not ..." is read in a loop; each "not" is a level.
     Formula No() {
-        if (actual_.ficha != Ficha::No) return Comparacion();
-        const int posicion = actual_.posicion;
-        Avanzar();
-        return Binario(Nodo::Clase::No, posicion, No(), nullptr);
+        std::vector<int> negaciones;
+        while (actual_.ficha == Ficha::No) {
+            Entrar();
+            negaciones.push_back(actual_.posicion);
+            Avanzar();
+        }
+        Formula f = Comparacion();
+        for (auto p = negaciones.crbegin(); p != negaciones.crend(); ++p) {
+            f = Cerrar(Nuevo(Nodo::Clase::No, *p, std::move(f)));
+        }
+        anidamiento_ -= static_cast<int>(negaciones.size());
+        return f;
     }
 
     Formula Comparacion() {
         Formula f = Suma();
         if (actual_.ficha != Ficha::Comparacion) return f;
-        const Token op = actual_;
+        auto n = Nuevo(Nodo::Clase::Comparacion, actual_.posicion, std::move(f));
+        n->operador = actual_.operador;
         Avanzar();
-        auto n = std::make_shared<Nodo>();
-        n->clase = Nodo::Clase::Comparacion;
-        n->posicion = op.posicion;
-        n->operador = op.operador;
-        n->a = f;
-        n->b = Suma();
-        return n;
+        n->operandos.push_back(Suma());
+        return Cerrar(std::move(n));
     }
 
-    Formula Suma() {
-        Formula f = Primario();
-        while (actual_.ficha == Ficha::Mas) {
-            const int posicion = actual_.posicion;
-            Avanzar();
-            f = Binario(Nodo::Clase::Suma, posicion, f, Primario());
-        }
-        return f;
-    }
+    Formula Suma() { return Cadena(Nodo::Clase::Suma, Ficha::Mas, &Analizador::Primario); }
 
     Formula Primario() {
+        if (actual_.ficha != Ficha::Abre) return Hoja();
+        Entrar();
+        Avanzar();
+        Formula dentro = O();
+        if (actual_.ficha != Ficha::Cierra) Falla(Falta::SeEsperabaCierre, actual_.posicion);
+        Avanzar();
+        --anidamiento_;
+        return dentro;
+    }
+
+    // A text, number, field or formula.
+    Q_NEVER_INLINE Formula Hoja() {
         auto n = std::make_shared<Nodo>();
         n->posicion = actual_.posicion;
         switch (actual_.ficha) {
@@ -367,15 +408,8 @@ class Analizador {
                 n->clase = Nodo::Clase::Formula;
                 n->nombre = actual_.nombre;
                 break;
-            case Ficha::Abre: {
-                Avanzar();
-                Formula dentro = O();
-                if (actual_.ficha != Ficha::Cierra) Falla(QStringLiteral("se esperaba ')'"));
-                Avanzar();
-                return dentro;
-            }
             default:
-                Falla(QStringLiteral("se esperaba un valor"));
+                Falla(Falta::SeEsperabaValor, actual_.posicion);
         }
         Avanzar();
         return n;
@@ -383,6 +417,7 @@ class Analizador {
 
     Lector lector_;
     Token actual_;
+    int anidamiento_ = 0;  // parentheses and "not" open around the current token
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -441,50 +476,86 @@ class Evaluador {
     Evaluador(const QString& nombre, const Contexto& contexto)
         : nombre_(nombre), contexto_(contexto) {}
 
+    // Recursion only goes down the levels of the tree, which the parser keeps few, and keeps
+    // its frame small: values are read and combined out of line. The operands of a chain are
+    // taken in a loop.
     Valor Evaluar(const Nodo& n) {
         switch (n.clase) {
             case Nodo::Clase::Raiz:
-                return n.a ? Evaluar(*n.a) : Valor(QString(QLatin1String("")));
+                return n.operandos.empty() ? Hoja(n) : Evaluar(*n.operandos.front());
             case Nodo::Clase::Constante:
-                return n.constante;
             case Nodo::Clase::Campo:
-                if (!contexto_.campo) {
-                    Falla(n,
-                          QStringLiteral("no se conoce el campo {%1.%2}").arg(n.tabla, n.nombre));
-                }
-                return contexto_.campo(n.tabla, n.nombre);
             case Nodo::Clase::Formula:
-                if (!contexto_.formula) {
-                    Falla(n, QStringLiteral("no se conoce la fórmula {@%1}").arg(n.nombre));
+                return Hoja(n);
+            case Nodo::Clase::Suma: {
+                // Left to right: 1 + 2 + 'a' is "3a".
+                Valor total = Evaluar(*n.operandos.front());
+                for (size_t i = 1; i < n.operandos.size(); ++i) {
+                    if (total.tipo() == Valor::Tipo::Texto) return Unir(n, i, total.ComoTexto());
+                    total = Sumar(n.posiciones[i - 1], total, Evaluar(*n.operandos[i]));
                 }
-                return contexto_.formula(n.nombre);
-            case Nodo::Clase::Suma:
-                return Sumar(n, Evaluar(*n.a), Evaluar(*n.b));
-            case Nodo::Clase::Comparacion:
-                return Comparar(n, Evaluar(*n.a), Evaluar(*n.b));
-            case Nodo::Clase::Y: {
-                // Both sides are evaluated, so that a fault shows whatever the row holds.
-                const bool a = Logico(n, QStringLiteral("and"), Evaluar(*n.a));
-                const bool b = Logico(n, QStringLiteral("and"), Evaluar(*n.b));
-                return a && b;
+                return total;
             }
+            case Nodo::Clase::Comparacion: {
+                const Valor a = Evaluar(*n.operandos[0]);
+                return Comparar(n, a, Evaluar(*n.operandos[1]));
+            }
+            case Nodo::Clase::Y:
             case Nodo::Clase::O: {
-                const bool a = Logico(n, QStringLiteral("or"), Evaluar(*n.a));
-                const bool b = Logico(n, QStringLiteral("or"), Evaluar(*n.b));
-                return a || b;
+                // Every operand is evaluated, so that a fault shows whatever the row holds.
+                const bool y = n.clase == Nodo::Clase::Y;
+                bool resultado = y;
+                for (size_t i = 0; i < n.operandos.size(); ++i) {
+                    const int posicion = n.posiciones[i == 0 ? 0 : i - 1];
+                    const bool v = Logico(posicion, n.clase, Evaluar(*n.operandos[i]));
+                    resultado = y ? resultado && v : resultado || v;
+                }
+                return resultado;
             }
             case Nodo::Clase::No:
-                return !Logico(n, QStringLiteral("not"), Evaluar(*n.a));
+                return !Logico(n.posicion, n.clase, Evaluar(*n.operandos.front()));
         }
         return Valor();
     }
 
   private:
-    [[noreturn]] void Falla(const Nodo& n, const QString& mensaje) const {
-        throw ErrorFormula(nombre_, n.posicion, mensaje);
+    [[noreturn]] void Falla(int posicion, const QString& mensaje) const {
+        throw ErrorFormula(nombre_, posicion, mensaje);
     }
 
-    Valor Sumar(const Nodo& n, const Valor& a, const Valor& b) const {
+    // A constant, a field, a formula; "" for an empty formula.
+    Q_NEVER_INLINE Valor Hoja(const Nodo& n) const {
+        switch (n.clase) {
+            case Nodo::Clase::Constante:
+                return n.constante;
+            case Nodo::Clase::Campo:
+                if (!contexto_.campo) {
+                    Falla(n.posicion,
+                          QStringLiteral("no se conoce el campo {%1.%2}").arg(n.tabla, n.nombre));
+                }
+                return contexto_.campo(n.tabla, n.nombre);
+            case Nodo::Clase::Formula:
+                if (!contexto_.formula) {
+                    Falla(n.posicion,
+                          QStringLiteral("no se conoce la fórmula {@%1}").arg(n.nombre));
+                }
+                return contexto_.formula(n.nombre);
+            default:
+                return QString(QLatin1String(""));
+        }
+    }
+
+    // The rest of a sum from operand `desde` on, once its value is a text: every step is then
+    // a join (a Null joins as ""), done in place so that a long chain is not copied at each.
+    Q_NEVER_INLINE Valor Unir(const Nodo& n, size_t desde, QString texto) {
+        for (size_t i = desde; i < n.operandos.size(); ++i) {
+            const Valor v = Evaluar(*n.operandos[i]);
+            if (!SinValor(v)) texto += v.ComoTexto();
+        }
+        return texto;
+    }
+
+    Q_NEVER_INLINE Valor Sumar(int posicion, const Valor& a, const Valor& b) const {
         using T = Valor::Tipo;
         if (a.tipo() == T::Texto || b.tipo() == T::Texto) {
             const auto texto = [](const Valor& v) {
@@ -492,14 +563,14 @@ class Evaluador {
             };
             return texto(a) + texto(b);
         }
-        if (EsNumeroPropio(a) && EsNumeroPropio(b)) return SumarNumeros(n, a, b);
+        if (EsNumeroPropio(a) && EsNumeroPropio(b)) return SumarNumeros(posicion, a, b);
         if ((SinValor(a) || EsNumeroPropio(a)) && (SinValor(b) || EsNumeroPropio(b))) {
             return Valor::Nulo();
         }
-        Falla(n, QStringLiteral("no se pueden sumar %1 y %2").arg(Clase(a), Clase(b)));
+        Falla(posicion, QStringLiteral("no se pueden sumar %1 y %2").arg(Clase(a), Clase(b)));
     }
 
-    Valor SumarNumeros(const Nodo& n, const Valor& a, const Valor& b) const {
+    Valor SumarNumeros(int posicion, const Valor& a, const Valor& b) const {
         using T = Valor::Tipo;
         if (a.tipo() == T::Doble || b.tipo() == T::Doble) return a.ComoDoble() + b.ComoDoble();
         if (a.tipo() == T::Entero && b.tipo() == T::Entero) {
@@ -512,11 +583,11 @@ class Evaluador {
         try {
             return a.ComoMoneda() + b.ComoMoneda();
         } catch (const ErrorEjecucion&) {
-            Falla(n, QStringLiteral("el resultado de la suma es demasiado grande"));
+            Falla(posicion, QStringLiteral("el resultado de la suma es demasiado grande"));
         }
     }
 
-    Valor Comparar(const Nodo& n, const Valor& a, const Valor& b) const {
+    Q_NEVER_INLINE Valor Comparar(const Nodo& n, const Valor& a, const Valor& b) const {
         using T = Valor::Tipo;
         if (SinValor(a) || SinValor(b)) return false;
         int orden = 0;
@@ -527,7 +598,8 @@ class Evaluador {
         } else if (a.tipo() == T::Fecha && b.tipo() == T::Fecha) {
             orden = Signo(a.ComoFecha(), b.ComoFecha());
         } else {
-            Falla(n, QStringLiteral("no se pueden comparar %1 y %2").arg(Clase(a), Clase(b)));
+            Falla(n.posicion,
+                  QStringLiteral("no se pueden comparar %1 y %2").arg(Clase(a), Clase(b)));
         }
         switch (n.operador) {
             case Operador::Igual:
@@ -546,11 +618,16 @@ class Evaluador {
         return false;
     }
 
-    bool Logico(const Nodo& n, const QString& operador, const Valor& v) const {
+    // The operand of and, or, not as a boolean.
+    Q_NEVER_INLINE bool Logico(int posicion, Nodo::Clase operador, const Valor& v) const {
         if (SinValor(v)) return false;
         if (v.EsNumero()) return v.ComoBooleano();
-        Falla(n, QStringLiteral("'%1' se aplica a valores lógicos y recibió %2")
-                     .arg(operador, Clase(v)));
+        const QString nombre = operador == Nodo::Clase::Y   ? QStringLiteral("and")
+                               : operador == Nodo::Clase::O ? QStringLiteral("or")
+                                                            : QStringLiteral("not");
+        Falla(
+            posicion,
+            QStringLiteral("'%1' se aplica a valores lógicos y recibió %2").arg(nombre, Clase(v)));
     }
 
     const QString& nombre_;
@@ -566,8 +643,7 @@ void Referencias(const Nodo* n, Nodo::Clase clase, QStringList& lista) {
         const QString ref = clase == Nodo::Clase::Campo ? n->tabla + u'.' + n->nombre : n->nombre;
         if (!lista.contains(ref, Qt::CaseInsensitive)) lista.append(ref);
     }
-    Referencias(n->a.get(), clase, lista);
-    Referencias(n->b.get(), clase, lista);
+    for (const Formula& o : n->operandos) Referencias(o.get(), clase, lista);
 }
 
 QString OperadorSql(Operador op) {
@@ -601,19 +677,23 @@ class TraductorSql {
                 return Comparacion(n, negado);
             case Nodo::Clase::Y:
             case Nodo::Clase::O: {
-                const auto a = Operando(n, *n.a, negado);
-                if (!a) return std::nullopt;
-                const auto b = Operando(n, *n.b, negado);
-                if (!b) return std::nullopt;
                 const QString op =
                     n.clase == Nodo::Clase::Y ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
-                return *a + op + *b;
+                QString texto;
+                for (size_t i = 0; i < n.operandos.size(); ++i) {
+                    const auto parte = Operando(n, *n.operandos[i], negado);
+                    if (!parte) return std::nullopt;
+                    if (i > 0) texto += op;
+                    texto += *parte;
+                }
+                return texto;
             }
             case Nodo::Clase::No: {
-                const auto a = Traducir(*n.a, true);
+                const Nodo& dentro = *n.operandos.front();
+                const auto a = Traducir(dentro, true);
                 if (!a) return std::nullopt;
                 // A comparison under "not" comes already in parentheses.
-                if (n.a->clase == Nodo::Clase::Comparacion) return QStringLiteral("NOT ") + *a;
+                if (dentro.clase == Nodo::Clase::Comparacion) return QStringLiteral("NOT ") + *a;
                 return QStringLiteral("NOT (%1)").arg(*a);
             }
             default:
@@ -635,8 +715,8 @@ class TraductorSql {
     }
 
     std::optional<QString> Comparacion(const Nodo& n, bool negado) {
-        const Nodo& a = *n.a;
-        const Nodo& b = *n.b;
+        const Nodo& a = *n.operandos[0];
+        const Nodo& b = *n.operandos[1];
         const bool campoA = a.clase == Nodo::Clase::Campo;
         const bool campoB = b.clase == Nodo::Clase::Campo;
         if (!campoA && !campoB) return std::nullopt;
@@ -667,12 +747,17 @@ class TraductorSql {
 }  // namespace
 
 Formula Analizar(const QString& nombre, const QString& texto) {
+    if (texto.size() > kMaxLargoFormula) {
+        throw ErrorFormula(
+            nombre, kMaxLargoFormula + 1,
+            QStringLiteral("el texto tiene más de %1 caracteres").arg(kMaxLargoFormula));
+    }
     Analizador analizador(nombre, texto);
     auto raiz = std::make_shared<Nodo>();
     raiz->clase = Nodo::Clase::Raiz;
     raiz->posicion = 1;
     raiz->nombre = nombre;
-    raiz->a = analizador.Todo();
+    if (Formula f = analizador.Todo()) raiz->operandos.push_back(std::move(f));
     return raiz;
 }
 
@@ -681,7 +766,11 @@ QString Nombre(const Formula& f) {
 }
 
 bool EsVacia(const Formula& f) {
-    return !f || !f->a;
+    return !f || f->operandos.empty();
+}
+
+int Niveles(const Formula& f) {
+    return EsVacia(f) ? 1 : f->operandos.front()->altura + 1;
 }
 
 Valor Evaluar(const Formula& f, const Contexto& contexto) {
@@ -707,7 +796,7 @@ std::optional<CondicionSql> ComoCondicionSql(
     const std::function<QString(const QString& tabla, const QString& campo)>& columna) {
     if (EsVacia(f)) return CondicionSql{};
     TraductorSql traductor(columna);
-    auto texto = traductor.Traducir(*f->a, false);
+    auto texto = traductor.Traducir(*f->operandos.front(), false);
     if (!texto) return std::nullopt;
     return CondicionSql{*texto, traductor.valores};
 }

@@ -31,6 +31,13 @@ class ErrorFormula : public std::runtime_error {
 struct Nodo;
 using Formula = std::shared_ptr<const Nodo>;
 
+// What a formula text may hold. Layout files come from outside the program, so a formula is
+// refused before it could take the stack of the parser, the evaluation or the freeing of its
+// tree: at most this many characters, and at most this many levels nested (parentheses, "not",
+// and operators over operators). A long chain "a + b + c ..." is one level.
+inline constexpr int kMaxLargoFormula = 65536;
+inline constexpr int kMaxNivelesFormula = 200;
+
 // Parses the report formula language: texts in single or double quotes, numbers,
 // {table.field}, {@Formula}, +, comparisons (=, <>, <, <=, >, >=), and, or, not, parentheses.
 // `nombre` names the formula in errors. An empty text is an empty formula (its value is "").
@@ -53,6 +60,9 @@ Valor Evaluar(const Formula& f, const Contexto& contexto);
 // The name the formula was parsed with; whether its text was empty (or blank).
 QString Nombre(const Formula& f);
 bool EsVacia(const Formula& f);
+// How deep the formula goes when it is evaluated: 1 for a single value (or an empty formula),
+// one more for each operator above it; never more than kMaxNivelesFormula + 1.
+int Niveles(const Formula& f);
 
 // The {table.field} references of a formula, as "table.field", in order of first appearance
 // (a field named twice, in any letter case, is listed once).

@@ -110,13 +110,37 @@ Consulta ArmarConsulta(const Diseno& d, const QStringList& campos, const Formula
     return c;
 }
 
+// Passes every write on to the file and remembers one that did not go through whole: on a
+// full disk the system may write part of a block and report no error, and the PDF writer does
+// not look at what its writes return.
+class Vigilante : public QIODevice {
+  public:
+    explicit Vigilante(QIODevice* destino) : destino_(destino) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool Completo() const { return completo_; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* datos, qint64 largo) override {
+        if (completo_ && destino_->write(datos, largo) == largo) return largo;
+        completo_ = false;
+        return -1;
+    }
+
+  private:
+    QIODevice* destino_;
+    bool completo_ = true;
+};
+
 // The destination file, opened before the data is read so that a path that cannot be written
-// fails at once; nothing appears under its name unless the report is complete.
+// fails at once. It is written to a temporary file beside it and put in its place only when
+// complete: a run that fails leaves a file already there as it was, and no other behind.
 class Salida {
   public:
     enum class Clase { Pdf, Csv };
 
-    explicit Salida(const QString& ruta) : archivo_(ruta) {
+    explicit Salida(const QString& ruta) : archivo_(ruta), vigilante_(&archivo_) {
         const QString extension = QFileInfo(ruta).suffix();
         if (IgualTexto(extension, QStringLiteral("pdf"))) {
             clase_ = Clase::Pdf;
@@ -126,23 +150,34 @@ class Salida {
             Fallar(QStringLiteral("El archivo de salida \"%1\" debe terminar en .pdf o .csv.")
                        .arg(Nativo(ruta)));
         }
+        // Never written in place, even where a temporary file cannot be made beside it.
+        archivo_.setDirectWriteFallback(false);
         if (!archivo_.open(QIODevice::WriteOnly)) Fallar(NoSePuede(), kErrorAccesoArchivo);
     }
 
     Clase clase() const { return clase_; }
-    QSaveFile* archivo() { return &archivo_; }
+    QIODevice* dispositivo() { return &vigilante_; }
 
+    // Puts the file in place, or raises (the temporary file is then removed).
     void Confirmar() {
+        if (!vigilante_.Completo()) {
+            archivo_.cancelWriting();
+            Fallar(NoSePuede(), kErrorAccesoArchivo);
+        }
         if (!archivo_.commit()) Fallar(NoSePuede(), kErrorAccesoArchivo);
     }
 
   private:
     QString NoSePuede() const {
+        const QString causa = archivo_.error() == QFileDevice::NoError
+                                  ? QStringLiteral("no se pudo escribir completo (¿disco lleno?)")
+                                  : archivo_.errorString();
         return QStringLiteral("No se puede escribir el archivo de salida \"%1\": %2.")
-            .arg(Nativo(archivo_.fileName()), archivo_.errorString());
+            .arg(Nativo(archivo_.fileName()), causa);
     }
 
     QSaveFile archivo_;
+    Vigilante vigilante_;
     Clase clase_ = Clase::Pdf;
 };
 
@@ -203,7 +238,14 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
     usadas.append({kNombreSeleccion, seleccion});
     QList<QPair<QString, Formula>> todas = usadas;
     for (const auto& [nombre, texto] : textos) todas.append({nombre, calculador.FormulaDe(nombre)});
-    calculador.Verificar(todas);
+    try {
+        calculador.Verificar(todas);
+    } catch (const ErrorEjecucion& e) {
+        QString texto = e.Descripcion();
+        if (texto.endsWith(u'.')) texto.chop(1);
+        Fallar(QStringLiteral("%1 (archivo de reporte \"%2\").").arg(texto, Nativo(d.archivo)),
+               e.Numero());
+    }
     QStringList tablas{d.tabla};
     for (const Union& u : d.uniones) tablas << u.tabla;
     for (const auto& [nombre, f] : todas) {
@@ -332,22 +374,22 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
 
     // The destination.
     if (salida && salida->clase() == Salida::Clase::Csv) {
-        if (salida->archivo()->write(ComoCsv(doc)) < 0) {
-            Fallar(
-                QStringLiteral("No se puede escribir el archivo de salida \"%1\": %2.")
-                    .arg(Nativo(salida->archivo()->fileName()), salida->archivo()->errorString()),
-                kErrorAccesoArchivo);
-        }
+        salida->dispositivo()->write(ComoCsv(doc));
         salida->Confirmar();
         paginas_ = 1;
     } else if (salida) {
-        QPdfWriter pdf(salida->archivo());
-        pdf.setResolution(600);
-        pdf.setPageLayout(PaginaPara(doc));
-        pdf.setTitle(doc.titulo);
-        pdf.setCreator(QStringLiteral("margenes"));
-        paginas_ = Pintar(doc, &pdf);
+        int paginas = 0;
+        {
+            // The writer is done with the file before the file is put in place.
+            QPdfWriter pdf(salida->dispositivo());
+            pdf.setResolution(600);
+            pdf.setPageLayout(PaginaPara(doc));
+            pdf.setTitle(doc.titulo);
+            pdf.setCreator(QStringLiteral("margenes"));
+            paginas = Pintar(doc, &pdf);
+        }
         salida->Confirmar();
+        paginas_ = paginas;
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (Destino == DestinoImpresora) printer.setPrinterName(impresora);
@@ -361,7 +403,7 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
             }
             paginas_ = Pintar(doc, &printer);
         } else {
-            paginas_ = ContarPaginas(doc, &printer);
+            const int paginas = ContarPaginas(doc, &printer);
             QPrintPreviewDialog vista(&printer);
             vista.setWindowTitle(doc.titulo.isEmpty() ? d.nombre : doc.titulo);
             vista.resize(1000, 800);
@@ -376,6 +418,7 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
                              });
             ui().ShowModal(&vista);
             if (falla) throw *falla;
+            paginas_ = paginas;
         }
     }
     filas_ = static_cast<int>(doc.filas.size());

@@ -14,9 +14,11 @@ namespace margenes {
 // ODBC data source; the runner opens its own connection and reads the rows with the selection
 // as a condition with bound values.
 //
-// Failures (a missing or invalid layout file, a formula with bad text, a database error, a printer
-// that does not exist, an output file that cannot be written) raise ErrorEjecucion with a clear
-// Spanish description naming the file, formula or printer; nothing is written then.
+// Failures (a missing or invalid layout file, a formula with bad text or nested too deep, a
+// database error, a printer that does not exist, an output file that cannot be written) raise
+// ErrorEjecucion with a clear Spanish description naming the file, formula or printer. Nothing is
+// written then: an output file is written beside its path under a temporary name and put in
+// place only once complete, so a file already at that path stays as it was.
 class CMotorReportes {
   public:
     static constexpr int DestinoPantalla = 1;

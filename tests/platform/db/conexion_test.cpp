@@ -468,6 +468,138 @@ TEST_F(Conexion, ListadosDeTablasYColumnas) {
     EXPECT_EQ(una->RecordCount(), 1);
 }
 
+// Statements are kept prepared by their text. A text run again gives what it gives run fresh:
+// other literals, other bound values, rows changed in between, after its own failure.
+TEST_F(Conexion, SentenciasRepetidasDanLoMismoQueRecienPreparadas) {
+    Connection c;
+    Abrir(c);
+    const auto contar = [&](const QString& sql) {
+        auto rs = c.Execute(sql);
+        return (*rs)[QStringLiteral("n")].ComoEntero();
+    };
+    const QString porUsuario =
+        QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos WHERE usuario = 'a'");
+    for (int vuelta = 1; vuelta <= 3; ++vuelta) {
+        c.Execute(
+            QStringLiteral("EXEC ABM_QUENARO 'dep','20260101','%1',1,0,1,1,1,1,1,'a'").arg(vuelta));
+        EXPECT_EQ(contar(porUsuario), vuelta);
+        // Same shape, another literal: another statement.
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos WHERE usuario = 'b'")),
+            0);
+    }
+    // Bound values do not stay bound: a value left out of the next run is Null, not the old one.
+    const QString conValor = QStringLiteral("SELECT ? AS n");
+    EXPECT_EQ(
+        c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {Valor(7)}); })
+            .filas.first()
+            .first()
+            .ComoEntero(),
+        7);
+    EXPECT_TRUE(c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {}); })
+                    .filas.first()
+                    .first()
+                    .EsNulo());
+
+    // A statement that fails half-way is ready again, and leaves no lock behind: another
+    // connection can write at once.
+    c.Execute(QStringLiteral("INSERT INTO Aux_Articulos (idarticulo, usuario) VALUES ('x', 'c')"));
+    const QString falla = QStringLiteral(
+        "UPDATE Aux_Articulos SET precioref = 1 WHERE usuario = 'c' AND "
+        "abs(-9223372036854775807 - length(idarticulo)) > 0");
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        EXPECT_NE(Error([&] { c.Execute(falla); }).Numero(), 0) << vuelta;
+    }
+    Connection otra;
+    Abrir(otra);
+    otra.Execute(QStringLiteral("DELETE FROM Aux_Articulos WHERE usuario = 'c'"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos WHERE usuario = 'c'")),
+              0);
+
+    // More texts than the cache keeps: the first ones are prepared again when they come back.
+    for (int i = 0; i < 3 * db::MotorSqlite::kSentenciasEnCache; ++i) {
+        EXPECT_EQ(contar(QStringLiteral("SELECT %1 AS n").arg(i)), i);
+    }
+    EXPECT_EQ(contar(porUsuario), 3);
+}
+
+// A kept statement follows the schema: changed by this connection (which empties the cache) or
+// by another one (SQLite prepares the statement again), its next run sees the new columns, the
+// new trigger, the new procedure body.
+TEST_F(Conexion, SentenciasGuardadasSiguenLosCambiosDeEsquema) {
+    Connection c;
+    Abrir(c);
+    Connection otra;
+    Abrir(otra);
+    const QString todo = QStringLiteral("SELECT * FROM Prueba");
+    const auto columnas = [&] {
+        auto rs = c.Execute(todo);
+        QStringList nombres;
+        for (int i = 0; i < rs->Fields().Count(); ++i) {
+            nombres << rs->Fields().Item(i).Name() + u':' +
+                           QString::number(rs->Fields().Item(i).Type());
+        }
+        return nombres;
+    };
+    c.Execute(QStringLiteral("CREATE TABLE Prueba (a INTEGER, b VARCHAR(10))"));
+    EXPECT_EQ(columnas(), QStringList({"a:3", "b:200"}));
+    c.Execute(QStringLiteral("DROP TABLE Prueba"));
+    c.Execute(QStringLiteral("CREATE TABLE Prueba (c MONEY)"));
+    EXPECT_EQ(columnas(), QStringList({"c:6"}));
+    otra.Execute(QStringLiteral("DROP TABLE Prueba"));
+    otra.Execute(QStringLiteral("CREATE TABLE Prueba (d DATETIME, e BIT)"));
+    EXPECT_EQ(columnas(), QStringList({"d:135", "e:11"}));
+    otra.Execute(QStringLiteral("DROP TABLE Prueba"));
+    const ErrorEjecucion sinTabla = Error([&] { c.Execute(todo); });
+    EXPECT_EQ(sinTabla.Numero(), db::error::kTablaNoEncontrada);
+
+    // The procedure: its body is read on every call.
+    const QString alta = QStringLiteral("EXEC ABM_QUENARO 'dep','20260101','A',1,0,1,1,1,1,1,'k'");
+    c.Execute(alta);
+    otra.Execute(QStringLiteral(
+        "UPDATE sys_procedimientos SET cuerpo = 'INSERT INTO Aux_Articulos (idarticulo, "
+        "usuario) VALUES (?3 || ''-bis'', ?11)' WHERE nombre = 'ABM_QUENARO'"));
+    c.Execute(alta);
+    auto rs = c.Execute(
+        QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = 'k' ORDER BY 1"));
+    QStringList codigos;
+    for (; !rs->Eof(); rs->MoveNext()) codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
+    EXPECT_EQ(codigos, QStringList({"A", "A-bis"}));
+
+    // A trigger created elsewhere (straight on the engine: the translator has no form for a
+    // trigger's body) fires on the kept insert.
+    sqlite3* base = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(archivo_.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    db::RegistrarComparacionServidor(base);
+    EXPECT_EQ(sqlite3_exec(base,
+                           "CREATE TRIGGER Rechazo BEFORE INSERT ON Aux_Articulos BEGIN SELECT "
+                           "RAISE(ABORT, 'rechazada'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close_v2(base);
+    EXPECT_NE(Error([&] { c.Execute(alta); }).Descripcion().indexOf(QStringLiteral("rechazada")),
+              -1);
+}
+
+// Closing lets the file go: no kept statement holds it open (the last connection to close
+// checkpoints and removes the write-ahead log).
+TEST_F(Conexion, CerrarSueltaLasSentenciasGuardadas) {
+    Connection c;
+    Abrir(c);
+    for (int i = 0; i < 5; ++i) {
+        c.Execute(
+            QStringLiteral("EXEC ABM_QUENARO 'dep','20260101','%1',1,0,1,1,1,1,1,'k'").arg(i));
+        c.Execute(QStringLiteral("SELECT count(*) FROM Aux_Articulos"));
+    }
+    ASSERT_TRUE(QFile::exists(archivo_ + QStringLiteral("-wal")));
+    c.Close();
+    EXPECT_FALSE(QFile::exists(archivo_ + QStringLiteral("-wal")));
+    Abrir(c);
+    auto rs = c.Execute(QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos"));
+    EXPECT_EQ((*rs)[QStringLiteral("n")].ComoEntero(), 5);
+}
+
 TEST(TextoConexion, ClavesSinDistinguirMayusculasYPrimeraAparicion) {
     const auto p = db::LeerTextoConexion(QStringLiteral(
         "PROVIDER=SQLOLEDB;Server=SRV;Database =Ventas;UId=ana;Pwd=x=y;server=OTRO;"));

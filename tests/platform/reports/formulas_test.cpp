@@ -9,10 +9,16 @@
 #include <QDate>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "platform/db/sqlite/esquema.h"
 #include "platform/db/sqlite/motor_sqlite.h"
+#include "platform/reports/calculo.h"
+#include "runtime/error_ejecucion.h"
 
 void PrintTo(const QString& texto, std::ostream* os) {
     *os << '"' << texto.toStdString() << '"';
@@ -130,6 +136,7 @@ TEST(Formulas, ValoresDeLasFormulasValidas) {
         {"1 + 2 + 'a'", Valor("3a")},
         {"'a' + 1 + 2", Valor("a12")},
         {"'a' + (1 + 2)", Valor("a3")},
+        {"1 + 2 + 'a' + {t.nulo} + 3.5 + {aux_articulos.fecha}", Valor("3a3.501/03/2026")},
         {"{aux_articulos.margen} + '%'", Valor("-3%")},
         {"{t.nulo} + 'x' + {t.nulo}", Valor("x")},
         {"'el ' + {aux_articulos.fecha}", Valor("el 01/03/2026")},
@@ -311,12 +318,207 @@ TEST(Formulas, LoQueFaltaEnElContextoLoDiceElContexto) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// The selection formula as a WHERE condition
-
 QString ColumnaSimple(const QString& tabla, const QString& campo) {
     return tabla + u'.' + campo;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Texts from layout files: nesting and length within limits, long chains
+
+QString Repetido(const QString& parte, int veces) {
+    return parte.repeated(veces);
+}
+
+// Nested parentheses around `dentro`.
+QString Parentesis(int niveles, const QString& dentro) {
+    return Repetido(QStringLiteral("("), niveles) + dentro + Repetido(QStringLiteral(")"), niveles);
+}
+
+// Two operator levels per parenthesis: ((1) <> 0 and 1) <> 0 and 1 ...
+QString DosPorParentesis(int niveles) {
+    return Repetido(QStringLiteral("("), niveles) + u'1' +
+           Repetido(QStringLiteral(") <> 0 and 1"), niveles);
+}
+
+// A chain of `terminos` copies of `termino` joined by `operador`.
+QString Cadena(const QString& termino, const QString& operador, int terminos) {
+    QStringList partes;
+    for (int i = 0; i < terminos; ++i) partes << termino;
+    return partes.join(operador);
+}
+
+// Runs `trabajo` on a thread with the stack of a Windows main thread, 1 MiB (a Linux one has 8):
+// what the parser accepts must be parsed, evaluated, walked and freed within it. The deepest
+// cases take about a quarter of it optimised, half of it unoptimised.
+void ConPilaChica(const std::function<void()>& trabajo) {
+    std::unique_ptr<QThread> hilo(QThread::create(trabajo));
+    hilo->setStackSize(1024 * 1024);
+    hilo->start();
+    hilo->wait();
+}
+
+TEST(Formulas, AnidamientoOLargoExcesivoEsUnErrorConPosicion) {
+    const QString niveles = QStringLiteral("hay más de 200 niveles anidados");
+    const QString largo = QStringLiteral("el texto tiene más de 65536 caracteres");
+    struct Caso {
+        const char* caso;
+        QString texto;
+        int posicion;
+        QString mensaje;
+    };
+    const Caso casos[] = {
+        // The 201st parenthesis or "not" is the fault.
+        {"10.000 paréntesis", Parentesis(10000, QStringLiteral("1")), 201, niveles},
+        {"10.000 not", Repetido(QStringLiteral("not "), 10000) + u'1', 1 + 200 * 4, niveles},
+        {"not y paréntesis", Parentesis(5000, QStringLiteral("1")).replace(u'(', "(not "),
+         1 + 100 * 5, niveles},
+        {"201 paréntesis sin cerrar", Repetido(QStringLiteral("("), 201), 201, niveles},
+        // 150 parentheses of two operator levels each: the comparison of the 101st parenthesis
+        // from the inside would be level 201.
+        {"operadores sobre operadores", DosPorParentesis(150), 150 + 1 + 100 * 12 + 3, niveles},
+        // A comparison under 200 "not" is level 201; the outermost "not" is told.
+        {"200 not sobre una comparación", Repetido(QStringLiteral("not "), 200) + "1 = 1", 1,
+         niveles},
+        // 100.000 terms are far beyond the length.
+        {"100.000 sumandos", Cadena(QStringLiteral("1"), QStringLiteral("+"), 100000), 65537,
+         largo},
+        {"65.537 caracteres", QString(65537, u' '), 65537, largo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            Analizar(QStringLiteral("GRUPO"), c.texto);
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorFormula& e) {
+            EXPECT_EQ(e.Formula(), QStringLiteral("GRUPO"));
+            EXPECT_EQ(e.Posicion(), c.posicion);
+            EXPECT_EQ(e.Mensaje(), c.mensaje);
+            EXPECT_TRUE(e.Texto().startsWith(U("La fórmula GRUPO tiene un error en la posición ")))
+                << e.Texto().toStdString();
+        }
+    }
+}
+
+TEST(Formulas, LoMasHondoYLasCadenasLargasQueSeAceptanCabenEnUnaPilaChica) {
+    const QString usuario = QStringLiteral("{aux_articulos.usuario} = 'PC|user|margenes'");
+    struct Caso {
+        const char* caso;
+        QString texto;
+        Valor valor;
+        bool sql;  // the selection can be written as a WHERE condition
+    };
+    const Caso casos[] = {
+        {"200 paréntesis", Parentesis(200, usuario), Valor(true), true},
+        {"199 not sobre una comparación", Repetido(QStringLiteral("not "), 199) + usuario,
+         Valor(false), true},
+        {"100 not entre 100 paréntesis", Parentesis(100, usuario).replace(u'(', "(not "),
+         Valor(true), true},
+        {"200 niveles de operadores", DosPorParentesis(100), Valor(true), false},
+        {"32.767 sumandos", Cadena(QStringLiteral("1"), QStringLiteral("+"), 32767), Valor(32767LL),
+         false},
+        {"sumas de textos", Cadena(QStringLiteral("'a'"), QStringLiteral("+"), 16000),
+         Valor(Repetido(QStringLiteral("a"), 16000)), false},
+        {"and encadenados", Cadena(usuario, QStringLiteral(" and "), 1300), Valor(true), true},
+        {"or encadenados", Cadena(QStringLiteral("1 = 2"), QStringLiteral(" or "), 7000),
+         Valor(false), false},
+        {"or de and",
+         Cadena(Cadena(usuario, QStringLiteral(" and "), 10), QStringLiteral(" or "), 100),
+         Valor(true), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_LE(c.texto.size(), 65536);
+        Valor valor;
+        std::optional<CondicionSql> sql;
+        QStringList campos;
+        bool error = false;
+        ConPilaChica([&] {
+            try {
+                Formula f = Analizar(QStringLiteral("Seleccion"), c.texto);
+                valor = Evaluar(f, Fila().contexto());
+                campos = CamposUsados(f);
+                sql = ComoCondicionSql(f, ColumnaSimple);
+                f.reset();
+            } catch (const ErrorFormula& e) {
+                error = true;
+                ADD_FAILURE() << e.Texto().toStdString();
+            }
+        });
+        if (error) continue;
+        EXPECT_EQ(valor, c.valor);
+        EXPECT_EQ(sql.has_value(), c.sql);
+        if (c.sql) {
+            EXPECT_EQ(campos, QStringList{QStringLiteral("aux_articulos.usuario")});
+            EXPECT_EQ(sql->valores.size(), sql->texto.count(u'?'));
+        }
+    }
+}
+
+// Formulas that use formulas: the levels of a chain of uses add up, and the same limit holds
+// for the whole chain, whether it was checked first (as the runner does) or not.
+TEST(Formulas, LasFormulasQueUsanOtrasSumanSusNiveles) {
+    // F0 uses F1 ... uses F(n-1), which reads a field; each takes one level, the last two.
+    const auto cadena = [](int n) {
+        QList<QPair<QString, QString>> f;
+        for (int i = 0; i < n - 1; ++i) {
+            f.append({QStringLiteral("F%1").arg(i), QStringLiteral("{@F%1}").arg(i + 1)});
+        }
+        f.append({QStringLiteral("F%1").arg(n - 1), QStringLiteral("{t.x} + 1")});
+        return f;
+    };
+    const QList<Valor> fila{Valor(41LL)};
+    Calculador::Estado estado;
+    estado.fila = &fila;
+    const Formula usa = Analizar(QStringLiteral("columnas[0].expresion"), QStringLiteral("{@F0}"));
+    struct Caso {
+        const char* caso;
+        QList<QPair<QString, QString>> formulas;
+        bool acepta;
+    };
+    const Caso casos[] = {
+        {"199 fórmulas, 200 niveles", cadena(199), true},
+        {"200 fórmulas, 201 niveles", cadena(200), false},
+        {"10.000 fórmulas", cadena(10000), false},
+        // Two formulas of 120 levels each: fine alone, too deep together.
+        {"dos fórmulas hondas",
+         {{QStringLiteral("F0"), QStringLiteral("not ").repeated(119) + QStringLiteral("{@F1}")},
+          {QStringLiteral("F1"), QStringLiteral("not ").repeated(119) + QStringLiteral("{t.x}")}},
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Calculador calculador;
+        calculador.DefinirFormulas(c.formulas);
+        calculador.DefinirCampos({QStringLiteral("t.x")});
+        QString verificar, evaluar;
+        Valor valor;
+        ConPilaChica([&] {
+            try {
+                calculador.Verificar({{QStringLiteral("columnas[0].expresion"), usa}});
+            } catch (const ErrorEjecucion& e) {
+                verificar = e.Descripcion();
+            }
+            // Evaluated without the check too.
+            try {
+                valor = calculador.Evaluar(usa, estado);
+            } catch (const ErrorEjecucion& e) {
+                evaluar = e.Descripcion();
+            }
+        });
+        if (c.acepta) {
+            EXPECT_TRUE(verificar.isEmpty()) << verificar.toStdString();
+            EXPECT_TRUE(evaluar.isEmpty()) << evaluar.toStdString();
+            EXPECT_EQ(valor, Valor(42LL));
+            continue;
+        }
+        EXPECT_EQ(verificar, U("La fórmula columnas[0].expresion, con las fórmulas que usa, anida "
+                               "más de 200 niveles."));
+        EXPECT_TRUE(evaluar.contains(U("anida más de 200 niveles"))) << evaluar.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The selection formula as a WHERE condition
 
 std::optional<CondicionSql> Condicion(const char* texto) {
     return ComoCondicionSql(Analizar(QStringLiteral("Seleccion"), U(texto)), ColumnaSimple);

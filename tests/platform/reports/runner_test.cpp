@@ -1,6 +1,7 @@
 // The report runner on a real database file and the shipped layouts: the PDF's text, the CSV
 // rows, the per-user key, totals worked out from the sums, the preview, and every refusal
-// (layout, formula, output file, printer, database) with nothing written.
+// (layout, formula, output file, printer, database) with nothing written; hostile layouts, a
+// file already at the output path kept when a run fails, CSV text that never opens as a formula.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,13 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "platform/db/connection.h"
 #include "platform/db/sqlite/esquema.h"
@@ -452,6 +460,48 @@ QByteArray Cambiado(const std::function<void(QJsonObject&)>& cambio) {
     return QJsonDocument(o).toJson();
 }
 
+// The shipped grouped layout with one expression changed: `ruta` is "encabezado.titulo",
+// "formulas.Agrupamiento" or "columnas.expresion" (the first column).
+QByteArray ConExpresion(const QString& ruta, const QString& texto) {
+    return Cambiado([&](QJsonObject& o) {
+        const QString parte = ruta.section(u'.', 0, 0);
+        const QString clave = ruta.section(u'.', 1);
+        if (parte == QLatin1String("columnas")) {
+            QJsonArray c = o[parte].toArray();
+            QJsonObject primera = c[0].toObject();
+            primera[clave] = texto;
+            c[0] = primera;
+            o[parte] = c;
+            return;
+        }
+        QJsonObject hijo = o[parte].toObject();
+        hijo[clave] = texto;
+        o[parte] = hijo;
+    });
+}
+
+QString Parentesis(int niveles, const QString& dentro) {
+    return QStringLiteral("(").repeated(niveles) + dentro + QStringLiteral(")").repeated(niveles);
+}
+
+QString Sumandos(int cuantos) {
+    return QStringLiteral("1+").repeated(cuantos - 1) + u'1';
+}
+
+// Formulas F0 .. F(n-1), each using the next; the last one reads a field.
+QByteArray FormulasEncadenadas(int n) {
+    return Cambiado([&](QJsonObject& o) {
+        QJsonObject f = o["formulas"].toObject();
+        for (int i = 0; i < n - 1; ++i)
+            f[QStringLiteral("F%1").arg(i)] = QStringLiteral("{@F%1}").arg(i + 1);
+        f[QStringLiteral("F%1").arg(n - 1)] = "{aux_articulos.idarticulo}";
+        o["formulas"] = f;
+        QJsonObject e = o["encabezado"].toObject();
+        e["titulo"] = "{@F0}";
+        o["encabezado"] = e;
+    });
+}
+
 const QList<Rechazo>& Rechazos() {
     static const QList<Rechazo> lista{
         {"archivo de reporte inexistente",
@@ -530,6 +580,65 @@ const QList<Rechazo>& Rechazos() {
              s = t->Salida("informe.txt");
          },
          {QStringLiteral("informe.txt"), QStringLiteral("debe terminar en .pdf o .csv")}},
+        // Layouts come from outside the program: nesting, length and chains that would take
+        // the stack are refused with the file, the formula and the position.
+        {"diseño con 10.000 paréntesis",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Hondo.rpt"),
+                            ConExpresion("encabezado.titulo", Parentesis(10000, "'x'")));
+         },
+         {QStringLiteral("Hondo.rpt"), U("no es válido"), QStringLiteral("encabezado.titulo"),
+          U("posición 201"), U("más de 200 niveles anidados")}},
+        {"fórmula del diseño con 10.000 not",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Negado.rpt"),
+                            ConExpresion("formulas.Agrupamiento",
+                                         QStringLiteral("not ").repeated(10000) + "1 = 1"));
+         },
+         {QStringLiteral("Negado.rpt"), QStringLiteral("Agrupamiento"), U("posición 801"),
+          U("más de 200 niveles anidados")}},
+        {"expresión del diseño con 100.000 sumandos",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Largo.rpt"),
+                            ConExpresion("columnas.expresion", Sumandos(100000)));
+         },
+         {QStringLiteral("Largo.rpt"), QStringLiteral("columnas[0].expresion"), U("posición 65537"),
+          U("más de 65536 caracteres")}},
+        {"fórmula asignada con 100.000 sumandos",
+         [](Runner*, QString&, QStringList& f, QString&, QString&, QString&) {
+             f[4] = QStringLiteral("GRUPO=") + Sumandos(100000);
+         },
+         {U("La fórmula GRUPO tiene un error en la posición 65537")}},
+        {"selección con 10.000 paréntesis",
+         [](Runner*, QString&, QStringList&, QString& s, QString&, QString&) {
+             s = Parentesis(10000, QStringLiteral("{aux_articulos.usuario}='x'"));
+         },
+         {U("La fórmula de selección tiene un error en la posición 201"), U("niveles anidados")}},
+        {"fórmulas encadenadas en 10.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Cadena.rpt"), FormulasEncadenadas(10000));
+         },
+         {QStringLiteral("Cadena.rpt"), QStringLiteral("encabezado.titulo"),
+          U("anida más de 200 niveles")}},
+        // Qt's reader stops at its own depth; the message is ours.
+        {"JSON anidado 100.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             r = EscribirEn(t->Salida("Json.rpt"), "{\"formato\": " + QByteArray(100000, '[') +
+                                                       QByteArray(100000, ']') + "}");
+         },
+         {QStringLiteral("Json.rpt"), U("no es válido"), U("JSON"), U("anida demasiados niveles")},
+         QStringLiteral("deeply")},
+        {"parte del diseño anidada 1.000 niveles",
+         [](Runner* t, QString& r, QStringList&, QString&, QString&, QString&) {
+             QByteArray diseno = Cambiado([](QJsonObject& o) {
+                 QJsonObject e = o["encabezado"].toObject();
+                 e["titulo"] = "MARCA";
+                 o["encabezado"] = e;
+             });
+             diseno.replace("\"MARCA\"", QByteArray(1000, '[') + QByteArray(1000, ']'));
+             r = EscribirEn(t->Salida("Parte.rpt"), diseno);
+         },
+         {QStringLiteral("Parte.rpt"), U("\"encabezado.titulo\" debe ser un texto")}},
         {"impresora inexistente",
          [](Runner*, QString&, QStringList&, QString&, QString&, QString&) {
              MotorReportes().Destino = CMotorReportes::DestinoImpresora;
@@ -589,6 +698,270 @@ INSTANTIATE_TEST_SUITE_P(Casos, RunnerRechaza,
                              }
                              return limpio.toStdString();
                          });
+
+// Formulas that share others: A0 = A1 + B1, B0 = A1 + B1, ... down to a field. Walking every
+// way through them would take 2^30 steps per cell; each formula is worked out once.
+TEST_F(Runner, FormulasQueCompartenOtrasSeCalculanUnaVez) {
+    constexpr int kNiveles = 30;
+    const QString reporte =
+        EscribirEn(Salida(QStringLiteral("Compartidas.rpt")), Cambiado([](QJsonObject& o) {
+                       QJsonObject f = o["formulas"].toObject();
+                       for (int i = 0; i < kNiveles; ++i) {
+                           const QString suma = QStringLiteral("{@A%1} + {@B%1}").arg(i + 1);
+                           f[QStringLiteral("A%1").arg(i)] = suma;
+                           f[QStringLiteral("B%1").arg(i)] = suma;
+                       }
+                       f[QStringLiteral("A%1").arg(kNiveles)] = "{aux_articulos.margen}";
+                       f[QStringLiteral("B%1").arg(kNiveles)] = "{aux_articulos.margen}";
+                       o["formulas"] = f;
+                       QJsonArray c = o["columnas"].toArray();
+                       QJsonObject primera = c[0].toObject();
+                       primera["expresion"] = "{@A0}";
+                       primera["numero"] = true;
+                       primera["decimales"] = 0;
+                       c[0] = primera;
+                       o["columnas"] = c;
+                   }));
+    const QString csv = Salida(QStringLiteral("compartidas.csv"));
+    Motor().SetArchivoSalida(csv);
+    Ejecutar(reporte, FormulasPorRubro());
+    const QStringList lineas = LeerTexto(csv).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 5);
+    // 2^30 times the row's margin (25 for A001, -10 for A002).
+    EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("\"1   Almacen\",26843545600,")))
+        << lineas[1].toStdString();
+    EXPECT_TRUE(lineas[2].startsWith(QStringLiteral("\"1   Almacen\",-10737418240,")))
+        << lineas[2].toStdString();
+}
+
+#if defined(Q_OS_UNIX)
+// Files this process writes cannot grow past `bytes`: a write beyond fails as on a full disk
+// (EFBIG; the signal that would end the process is ignored meanwhile).
+class DiscoLleno {
+  public:
+    explicit DiscoLleno(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &antes_);
+        senal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = antes_;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~DiscoLleno() {
+        setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, senal_);
+    }
+
+  private:
+    rlimit antes_{};
+    void (*senal_)(int) = nullptr;
+};
+#endif
+
+// A run that fails half-way leaves the file already at the output path as it was, byte for
+// byte, and no temporary file beside it.
+TEST_F(Runner, UnaCorridaFallidaDejaIntactoElArchivoQueYaEstaba) {
+    // Rows enough for outputs larger than the size allowed on the "full disk" (the database's
+    // shared memory file takes 32 KiB).
+    {
+        db::Connection c;
+        c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(base_));
+        c.BeginTrans();
+        for (int i = 0; i < 1500; ++i) {
+            c.Execute(QStringLiteral("INSERT INTO Aux_Articulos VALUES ('dep', '2026-03-01', "
+                                     "'L%1', 10, 0, 5, 11, 12, 0, 0, '%2')")
+                          .arg(i, 4, 10, QChar(u'0'))
+                          .arg(kClave));
+        }
+        c.CommitTrans();
+    }
+    const QByteArray bueno = "contenido bueno de una corrida anterior\n";
+    struct Caso {
+        const char* caso;
+        const char* extension;
+        std::function<void(Runner*, QString& reporte, QStringList& formulas)> preparar;
+        QString mensaje;
+        bool discoLleno = false;
+    };
+    const auto disenoCon = [](const char* nombre, const char* ruta, const char* texto) {
+        return [=](Runner* t, QString& reporte, QStringList&) {
+            reporte = EscribirEn(t->Salida(nombre), ConExpresion(ruta, texto));
+        };
+    };
+    const QList<Caso> casos{
+        {"fórmula mala, pdf", "pdf",
+         [](Runner*, QString&, QStringList& f) { f[4] = QStringLiteral("GRUPO=("); },
+         U("La fórmula GRUPO tiene un error")},
+        {"falla al armar las filas, csv", "csv",
+         disenoCon("Filas.rpt", "columnas.expresion", "{aux_articulos.margen} = 'x'"),
+         U("no se pueden comparar un número y un texto")},
+        {"falla al armar las filas, pdf", "pdf",
+         disenoCon("Filas.rpt", "columnas.expresion", "{aux_articulos.margen} = 'x'"),
+         U("no se pueden comparar un número y un texto")},
+        // The page footer is worked out while the PDF is being drawn.
+        {"falla a mitad del dibujo, pdf", "pdf",
+         [](Runner* t, QString& reporte, QStringList&) {
+             reporte = EscribirEn(t->Salida("Pie.rpt"), Cambiado([](QJsonObject& o) {
+                                      QJsonObject pie = o["pie_pagina"].toObject();
+                                      QJsonArray textos = pie["textos"].toArray();
+                                      textos.append(QJsonObject{{"texto", "{@PaginaN} = 'x'"}});
+                                      pie["textos"] = textos;
+                                      o["pie_pagina"] = pie;
+                                  }));
+         },
+         U("no se pueden comparar un número y un texto")},
+        {"disco lleno, csv", "csv", [](Runner*, QString&, QStringList&) {},
+         U("No se puede escribir el archivo de salida"), true},
+        {"disco lleno, pdf", "pdf", [](Runner*, QString&, QStringList&) {},
+         U("No se puede escribir el archivo de salida"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+#if !defined(Q_OS_UNIX)
+        if (c.discoLleno) continue;
+#endif
+        const QString salida = Salida(QStringLiteral("informe.") + c.extension);
+        EscribirEn(salida, bueno);
+        QString reporte = QStringLiteral("RP_Quenaro.rpt");
+        QStringList formulas = FormulasPorRubro();
+        c.preparar(this, reporte, formulas);
+        const QStringList antes = QDir(carpeta_.path()).entryList(QDir::Files | QDir::Hidden);
+        Motor().SetArchivoSalida(salida);
+        QString mensaje;
+        try {
+#if defined(Q_OS_UNIX)
+            std::optional<DiscoLleno> lleno;
+            if (c.discoLleno) lleno.emplace(40 * 1024);
+#endif
+            Ejecutar(reporte, formulas);
+        } catch (const ErrorEjecucion& e) {
+            mensaje = e.Descripcion();
+        }
+        EXPECT_TRUE(mensaje.contains(c.mensaje)) << mensaje.toStdString();
+        QFile f(salida);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bueno);
+        EXPECT_EQ(QDir(carpeta_.path()).entryList(QDir::Files | QDir::Hidden), antes)
+            << "a temporary file was left behind";
+        EXPECT_EQ(Motor().UltimasPaginas(), 0);
+        EXPECT_EQ(Motor().UltimasFilas(), 0);
+    }
+    // The same run without the fault replaces the file.
+    const QString salida = Salida(QStringLiteral("informe.csv"));
+    Motor().SetArchivoSalida(salida);
+    Ejecutar(QStringLiteral("RP_Quenaro.rpt"), FormulasPorRubro());
+    EXPECT_TRUE(LeerTexto(salida).startsWith(QStringLiteral("\"Grupo\"")));
+    EXPECT_EQ(Motor().UltimasPaginas(), 1);
+}
+
+// The CSV read back as a spreadsheet would: rows of cells, each with whether it was quoted.
+struct CeldaCsv {
+    QString texto;
+    bool citada = false;
+};
+
+QList<QList<CeldaCsv>> LeerCsv(const QString& texto) {
+    QList<QList<CeldaCsv>> filas;
+    QList<CeldaCsv> fila;
+    CeldaCsv celda;
+    bool dentro = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (dentro) {
+            if (c == u'"' && i + 1 < texto.size() && texto[i + 1] == u'"') {
+                celda.texto += u'"';
+                ++i;
+            } else if (c == u'"') {
+                dentro = false;
+            } else {
+                celda.texto += c;
+            }
+        } else if (c == u'"') {
+            dentro = true;
+            celda.citada = true;
+        } else if (c == u',') {
+            fila.append(celda);
+            celda = CeldaCsv();
+        } else if (c == u'\n') {
+            fila.append(celda);
+            filas.append(fila);
+            fila.clear();
+            celda = CeldaCsv();
+        } else {
+            celda.texto += c;
+        }
+    }
+    return filas;
+}
+
+TEST_F(Runner, LasCeldasDeTextoDelCsvNoSeAbrenComoFormulas) {
+    struct Caso {
+        const char* codigo;
+        const char* descripcion;  // as stored
+        const char* celda;        // as the spreadsheet shows it
+    };
+    const Caso casos[] = {
+        {"H01", "=SUM(A1:A9)", "'=SUM(A1:A9)"},
+        {"H02", "+54 11 4444-5555", "'+54 11 4444-5555"},
+        {"H03", "-12.50", "'-12.50"},
+        {"H04", "@SUM(A1)", "'@SUM(A1)"},
+        {"H05", "\t=1+1", "'\t=1+1"},
+        {"H06", "\r=1+1", "'\r=1+1"},
+        {"H07", "=HYPERLINK(\"http://x.example/?a=1;b=2\",\"Ver\")",
+         "'=HYPERLINK(\"http://x.example/?a=1;b=2\",\"Ver\")"},
+        {"H08", "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"H09", "   =1+1", "'=1+1"},  // stored with leading blanks, shown trimmed
+        {"H10", "-\n=1", "'-\n=1"},
+        // Harmless texts are written as they are.
+        {"H11", "Yerba 1 kg; \"suave\", con palo", "Yerba 1 kg; \"suave\", con palo"},
+        {"H12", "Precio = costo + 10%", "Precio = costo + 10%"},
+        {"H13", "'Citado", "'Citado"},
+        {"=H14", "Codigo hostil", "Codigo hostil"},
+    };
+    db::Connection c;
+    c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(base_));
+    c.Execute(QStringLiteral("DELETE FROM Aux_Articulos"));
+    const auto texto = [](const char* t) {
+        return u'\'' + U(t).replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    for (const Caso& k : casos) {
+        c.Execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, Rubro, Costo) "
+                                 "VALUES (%1, %2, '   1', 100)")
+                      .arg(texto(k.codigo), texto(k.descripcion)));
+        c.Execute(QStringLiteral("INSERT INTO Aux_Articulos VALUES ('dep', '2026-03-01', %1, "
+                                 "87.5, 0, -12.5, 0, 0, 0, 0, %2)")
+                      .arg(texto(k.codigo), texto(kClave.toUtf8().constData())));
+    }
+    // A group caption is a text cell too.
+    c.Execute(
+        QStringLiteral("UPDATE TA_RUBROS SET Descripcion = '@Almacen' WHERE IdRubro = '   1'"));
+    c.Close();
+
+    const QString csv = Salida(QStringLiteral("hostil.csv"));
+    Motor().SetArchivoSalida(csv);
+    QStringList formulas = FormulasPorRubro();
+    formulas[4] = QStringLiteral("GRUPO={v_ta_rubros.descripcion}");
+    Ejecutar(QStringLiteral("RP_Quenaro.rpt"), formulas);
+    const QList<QList<CeldaCsv>> filas = LeerCsv(LeerTexto(csv));
+    ASSERT_EQ(filas.size(), std::size(casos) + 1);
+    QHash<QString, QList<CeldaCsv>> porCodigo;
+    for (int i = 1; i < filas.size(); ++i) {
+        ASSERT_EQ(filas[i].size(), 8);
+        porCodigo.insert(filas[i][1].texto, filas[i]);
+    }
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const QString codigo = k.codigo[0] == '=' ? u'\'' + U(k.codigo) : U(k.codigo);
+        ASSERT_TRUE(porCodigo.contains(codigo));
+        const QList<CeldaCsv>& fila = porCodigo[codigo];
+        EXPECT_EQ(fila[0].texto, QStringLiteral("'@Almacen"));
+        EXPECT_EQ(fila[2].texto, U(k.celda));
+        EXPECT_TRUE(fila[2].citada);
+        // Numbers stay numbers, a negative margin included.
+        EXPECT_EQ(fila[3].texto, QStringLiteral("100.00"));
+        EXPECT_EQ(fila[5].texto, QStringLiteral("-12.50"));
+        EXPECT_FALSE(fila[5].citada);
+    }
+}
 
 // The engine's statements with bound values: the value never becomes SQL text, and the text
 // is still translated from the server's dialect.

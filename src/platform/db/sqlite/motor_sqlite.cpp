@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <climits>
+#include <cstring>
 #include <optional>
 
 #include "platform/db/codigos.h"
@@ -162,6 +164,34 @@ Columna TipoDeValor(sqlite3_stmt* st, int i) {
     return c;
 }
 
+// Whether a prepared statement may be kept for later runs: queries, changes of rows and
+// transaction statements. Anything else (CREATE, DROP, ALTER, PRAGMA, ATTACH, ...) may change
+// what the kept ones mean, and empties the cache once it ran.
+bool SeReutiliza(sqlite3_stmt* st) {
+    const char* p = sqlite3_sql(st);
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p != '\0' && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* cierre = std::strstr(p + 2, "*/");
+            p = cierre == nullptr ? p + std::strlen(p) : cierre + 2;
+        } else {
+            break;
+        }
+    }
+    const char* fin = p;
+    while ((*fin >= 'A' && *fin <= 'Z') || (*fin >= 'a' && *fin <= 'z')) ++fin;
+    const QByteArray palabra = QByteArray(p, static_cast<int>(fin - p)).toUpper();
+    static const char* const kReutilizables[] = {
+        "SELECT", "INSERT", "UPDATE", "DELETE",   "REPLACE",   "WITH",   "VALUES",
+        "BEGIN",  "COMMIT", "END",    "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    for (const char* r : kReutilizables) {
+        if (palabra == r) return true;
+    }
+    return false;
+}
+
 struct Sentencia {
     sqlite3_stmt* st = nullptr;
     ~Sentencia() { sqlite3_finalize(st); }
@@ -274,6 +304,7 @@ void RegistrarComparacionServidor(sqlite3* db) {
 MotorSqlite::MotorSqlite() = default;
 
 MotorSqlite::~MotorSqlite() {
+    VaciarCache();
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
@@ -341,6 +372,9 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
 
 void MotorSqlite::Cerrar() {
     if (db_ == nullptr) return;
+    // Prepared statements keep a closed database open: they go first.
+    VaciarCache();
+    tipos_.clear();
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -351,55 +385,139 @@ void MotorSqlite::TiempoEspera(int segundos) {
     sqlite3_busy_timeout(db_, Milisegundos(segundos));
 }
 
-Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros) {
-    Resultado r;
-    const QByteArray texto = sql.toUtf8();
-    const char* resto = texto.constData();
-    const char* fin = resto + texto.size();
-    while (resto < fin) {
-        Sentencia s;
-        const char* siguiente = nullptr;
-        int rc = sqlite3_prepare_v2(db_, resto, static_cast<int>(fin - resto), &s.st, &siguiente);
-        if (rc != SQLITE_OK) Fallar(rc, sql);
-        resto = siguiente;
-        if (s.st == nullptr) continue;  // only blanks or a comment
-        const int nParametros = sqlite3_bind_parameter_count(s.st);
-        for (int i = 1; i <= nParametros && i <= parametros.size(); ++i) {
-            Enlazar(s.st, i, parametros[i - 1]);
+MotorSqlite::Preparada::Preparada(Preparada&& otra) noexcept
+    : texto(std::move(otra.texto)),
+      partes(std::move(otra.partes)),
+      leido(otra.leido),
+      completa(otra.completa),
+      cambiaEsquema(otra.cambiaEsquema) {
+    otra.partes.clear();
+}
+
+MotorSqlite::Preparada::~Preparada() {
+    for (Parte& parte : partes) sqlite3_finalize(parte.st);
+}
+
+void MotorSqlite::VaciarCache() {
+    preparadas_.Vaciar();
+    traducidas_.Vaciar();
+}
+
+MotorSqlite::Preparada& MotorSqlite::Preparar(const QString& sql) {
+    if (Preparada* p = preparadas_.Buscar(sql)) return *p;
+    Preparada nueva;
+    nueva.texto = sql.toUtf8();
+    return preparadas_.Poner(sql, std::move(nueva));
+}
+
+MotorSqlite::Parte* MotorSqlite::ParteDe(Preparada& p, size_t i) {
+    while (i >= p.partes.size()) {
+        if (p.completa) return nullptr;
+        const char* inicio = p.texto.constData();
+        const char* resto = inicio + p.leido;
+        const char* fin = inicio + p.texto.size();
+        if (resto >= fin) {
+            p.completa = true;
+            return nullptr;
         }
-        const int nColumnas = sqlite3_column_count(s.st);
+        sqlite3_stmt* st = nullptr;
+        const char* siguiente = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(db_, resto, static_cast<int>(fin - resto), &st, &siguiente);
+        if (rc != SQLITE_OK) Fallar(rc, QString::fromUtf8(p.texto));
+        p.leido = static_cast<int>(siguiente - inicio);
+        if (st == nullptr) continue;  // only blanks or a comment
+        if (!SeReutiliza(st)) p.cambiaEsquema = true;
+        p.partes.push_back(Parte{st, {}, {}, -1});
+    }
+    return &p.partes[i];
+}
+
+int MotorSqlite::ParametrosDe(Preparada& p) {
+    int usados = 0;
+    for (size_t i = 0; Parte* parte = ParteDe(p, i); ++i) {
+        usados = std::max(usados, sqlite3_bind_parameter_count(parte->st));
+    }
+    return usados;
+}
+
+void MotorSqlite::LeerColumnas(Parte& parte) {
+    const int preparada = sqlite3_stmt_status(parte.st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (preparada == parte.preparada) return;
+    parte.columnas.clear();
+    parte.sinTipo.clear();
+    const int nColumnas = sqlite3_column_count(parte.st);
+    for (int i = 0; i < nColumnas; ++i) {
+        const char* declarado = sqlite3_column_decltype(parte.st, i);
+        Columna c;
+        if (declarado != nullptr) {
+            // The same few declared types come back again and again.
+            const QByteArray clave(declarado);
+            auto it = tipos_.constFind(clave);
+            if (it == tipos_.cend())
+                it = tipos_.insert(clave, TipoDeclarado(QString::fromUtf8(clave)));
+            c = *it;
+        }
+        c.nombre = QString::fromUtf8(sqlite3_column_name(parte.st, i));
+        if (const char* t = sqlite3_column_table_name(parte.st, i))
+            c.tablaBase = QString::fromUtf8(t);
+        if (const char* o = sqlite3_column_origin_name(parte.st, i))
+            c.columnaBase = QString::fromUtf8(o);
+        parte.sinTipo.append(declarado == nullptr);
+        parte.columnas.append(c);
+    }
+    parte.preparada = preparada;
+}
+
+Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros) {
+    Preparada& p = Preparar(sql);
+    // Whatever happens, the statements go back to their start with no values bound (a statement
+    // left half-read would keep the database locked), and a text that changed the schema
+    // leaves no prepared statement behind.
+    size_t usadas = 0;
+    const auto alSalir = qScopeGuard([&] {
+        for (size_t i = 0; i < usadas && i < p.partes.size(); ++i) {
+            sqlite3_reset(p.partes[i].st);
+            sqlite3_clear_bindings(p.partes[i].st);
+        }
+        if (p.cambiaEsquema) VaciarCache();
+    });
+    Resultado r;
+    for (size_t indice = 0;; ++indice) {
+        Parte* parte = ParteDe(p, indice);
+        if (parte == nullptr) break;
+        usadas = indice + 1;
+        sqlite3_stmt* st = parte->st;
+        const int nParametros = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= nParametros && i <= parametros.size(); ++i) {
+            Enlazar(st, i, parametros[i - 1]);
+        }
+        // The first step may prepare the statement again (another connection changed the
+        // schema): the columns are read after it.
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fallar(rc, sql);
+        LeerColumnas(*parte);
+        const int nColumnas = static_cast<int>(parte->columnas.size());
         Resultado actual;
         actual.conFilas = nColumnas > 0;
-        QList<bool> sinTipo;
-        for (int i = 0; i < nColumnas; ++i) {
-            const char* declarado = sqlite3_column_decltype(s.st, i);
-            Columna c =
-                declarado != nullptr ? TipoDeclarado(QString::fromUtf8(declarado)) : Columna{};
-            c.nombre = QString::fromUtf8(sqlite3_column_name(s.st, i));
-            if (const char* t = sqlite3_column_table_name(s.st, i))
-                c.tablaBase = QString::fromUtf8(t);
-            if (const char* o = sqlite3_column_origin_name(s.st, i))
-                c.columnaBase = QString::fromUtf8(o);
-            sinTipo.append(declarado == nullptr);
-            actual.columnas.append(c);
-        }
+        actual.columnas = parte->columnas;
         bool primera = true;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             QList<Valor> fila;
             fila.reserve(nColumnas);
             for (int i = 0; i < nColumnas; ++i) {
-                if (primera && sinTipo[i]) {
-                    const Columna t = TipoDeValor(s.st, i);
+                if (primera && parte->sinTipo[i]) {
+                    const Columna t = TipoDeValor(st, i);
                     actual.columnas[i].tipo = t.tipo;
                     actual.columnas[i].tamano = t.tamano;
                 }
-                fila.append(Leer(s.st, i, actual.columnas[i].tipo));
+                fila.append(Leer(st, i, actual.columnas[i].tipo));
             }
             primera = false;
             actual.filas.append(std::move(fila));
         }
         if (rc != SQLITE_DONE) Fallar(rc, sql);
-        if (!actual.conFilas && sqlite3_stmt_readonly(s.st) == 0) {
+        if (!actual.conFilas && sqlite3_stmt_readonly(st) == 0) {
             actual.afectados = sqlite3_changes(db_);
         }
         if (actual.conFilas || !r.conFilas) {
@@ -411,13 +529,18 @@ Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros
     return r;
 }
 
+QList<tsql::Sentencia> MotorSqlite::Traducida(const QString& sql) {
+    if (const QList<tsql::Sentencia>* hecha = traducidas_.Buscar(sql)) return *hecha;
+    return traducidas_.Poner(sql, tsql::Traducir(sql, tsql::Dialecto::SQLite));
+}
+
 QList<Resultado> MotorSqlite::Ejecutar(const QString& sql) {
     if (db_ == nullptr) {
         throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
                                         QStringLiteral("La conexión está cerrada."), 0, kOrigen});
     }
     QList<Resultado> resultados;
-    for (const tsql::Sentencia& s : tsql::Traducir(sql, tsql::Dialecto::SQLite)) {
+    for (const tsql::Sentencia& s : Traducida(sql)) {
         switch (s.clase) {
             case tsql::Sentencia::Clase::Consulta:
                 resultados.append(Correr(s.texto));
@@ -444,7 +567,7 @@ Resultado MotorSqlite::EjecutarConParametros(const QString& sql, const QList<Val
         throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
                                         QStringLiteral("La conexión está cerrada."), 0, kOrigen});
     }
-    const QList<tsql::Sentencia> sentencias = tsql::Traducir(sql, tsql::Dialecto::SQLite);
+    const QList<tsql::Sentencia> sentencias = Traducida(sql);
     // Bound values belong to one statement: a batch would hand them to each of its parts.
     if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta) {
         throw ErrorMotor(ErrorProveedor{
@@ -470,22 +593,11 @@ void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>&
             QStringLiteral("No se encontró el procedimiento almacenado '%1'.").arg(nombre),
             nativo::kProcedimientoInexistente, kOrigen});
     }
-    const QByteArray texto = cuerpo.filas.first().first().ComoTexto().toUtf8();
+    // The body is read on every call (it is data and may change); its statements are prepared
+    // once and kept with the body's text.
+    const QString texto = cuerpo.filas.first().first().ComoTexto();
     // Check the arguments against the parameters the body uses before anything runs.
-    int usados = 0;
-    {
-        const char* resto = texto.constData();
-        const char* fin = resto + texto.size();
-        while (resto < fin) {
-            Sentencia s;
-            const char* siguiente = nullptr;
-            const int rc =
-                sqlite3_prepare_v2(db_, resto, static_cast<int>(fin - resto), &s.st, &siguiente);
-            if (rc != SQLITE_OK) Fallar(rc, QString::fromUtf8(texto));
-            resto = siguiente;
-            if (s.st != nullptr) usados = std::max(usados, sqlite3_bind_parameter_count(s.st));
-        }
-    }
+    const int usados = ParametrosDe(Preparar(texto));
     if (argumentos.size() < usados) {
         throw ErrorMotor(ErrorProveedor{
             QStringLiteral("42000"), error::kErrorComando,
@@ -502,7 +614,7 @@ void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>&
                 .arg(nombre),
             nativo::kDemasiadosArgumentos, kOrigen});
     }
-    resultados.append(Correr(QString::fromUtf8(texto), argumentos));
+    resultados.append(Correr(texto, argumentos));
 }
 
 void MotorSqlite::Comenzar() {

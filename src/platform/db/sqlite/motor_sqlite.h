@@ -1,11 +1,62 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <list>
+#include <utility>
+#include <vector>
+
 #include "platform/db/motor.h"
+#include "platform/db/tsql/tsql.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace margenes::db {
+
+// The most recently used values by their text, at most `capacidad` of them; the least recently
+// used one goes when a new one comes in.
+template <typename V>
+class CacheLru {
+  public:
+    explicit CacheLru(int capacidad) : capacidad_(capacidad) {}
+    CacheLru(const CacheLru&) = delete;
+    CacheLru& operator=(const CacheLru&) = delete;
+
+    // The value of `clave`, now the most recently used; nullptr when absent.
+    V* Buscar(const QString& clave) {
+        const auto it = indice_.constFind(clave);
+        if (it == indice_.cend()) return nullptr;
+        orden_.splice(orden_.begin(), orden_, *it);
+        return &orden_.front().second;
+    }
+    V& Poner(const QString& clave, V valor) {
+        Quitar(clave);
+        orden_.emplace_front(clave, std::move(valor));
+        indice_.insert(clave, orden_.begin());
+        while (static_cast<int>(orden_.size()) > capacidad_) {
+            indice_.remove(orden_.back().first);
+            orden_.pop_back();
+        }
+        return orden_.front().second;
+    }
+    void Quitar(const QString& clave) {
+        const auto it = indice_.find(clave);
+        if (it == indice_.end()) return;
+        orden_.erase(*it);
+        indice_.erase(it);
+    }
+    void Vaciar() {
+        indice_.clear();
+        orden_.clear();
+    }
+    int Cantidad() const { return static_cast<int>(orden_.size()); }
+
+  private:
+    int capacidad_;
+    std::list<std::pair<QString, V>> orden_;  // most recently used first
+    QHash<QString, typename std::list<std::pair<QString, V>>::iterator> indice_;
+};
 
 // Replaces SQLite's NOCASE comparison on this connection by the server's: letter case and
 // trailing blanks do not matter ('demo ' equals 'DEMO'). Every connection to a database file,
@@ -41,12 +92,45 @@ class MotorSqlite : public Motor {
 
     QString Archivo() const { return archivo_; }
 
+    // How many statement texts are kept translated and prepared for reuse.
+    static constexpr int kSentenciasEnCache = 48;
+
     // The type code and size of a declared column type ("VARCHAR(50)" -> 200, 50).
     static Columna TipoDeclarado(const QString& declarado);
 
   private:
+    // A statement text prepared once and run again: its statements (a text may hold several),
+    // each prepared when first reached, so a batch that creates what a later statement uses
+    // still runs. SQLite prepares a statement again by itself when the schema changed.
+    struct Parte {
+        sqlite3_stmt* st = nullptr;
+        QList<Columna> columnas;  // as declared, read again when SQLite re-prepared it
+        QList<bool> sinTipo;      // columns typed by their first value
+        int preparada = -1;       // SQLite's re-prepare count when `columnas` was read
+    };
+    struct Preparada {
+        Preparada() = default;
+        Preparada(Preparada&& otra) noexcept;
+        Preparada& operator=(Preparada&&) = delete;
+        ~Preparada();
+        QByteArray texto;
+        std::vector<Parte> partes;
+        int leido = 0;               // offset of the text not prepared yet
+        bool completa = false;       // every statement of the text is prepared
+        bool cambiaEsquema = false;  // holds a statement other than a query, a change of rows
+                                     // or a transaction's: run once, then the cache is emptied
+    };
+
     // Runs one statement of the engine's own dialect with bound values.
     Resultado Correr(const QString& sql, const QList<Valor>& parametros = {});
+    Preparada& Preparar(const QString& sql);
+    // The statement `i` of `p`, preparing it when first reached; nullptr past the last one.
+    Parte* ParteDe(Preparada& p, size_t i);
+    // The number of parameters the statements of `p` use, all of them prepared.
+    int ParametrosDe(Preparada& p);
+    void LeerColumnas(Parte& parte);
+    QList<tsql::Sentencia> Traducida(const QString& sql);
+    void VaciarCache();
     void CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos,
                              QList<Resultado>& resultados);
     [[noreturn]] void Fallar(int codigo, const QString& sql);
@@ -54,6 +138,9 @@ class MotorSqlite : public Motor {
 
     sqlite3* db_ = nullptr;
     QString archivo_;
+    CacheLru<Preparada> preparadas_{kSentenciasEnCache};
+    CacheLru<QList<tsql::Sentencia>> traducidas_{kSentenciasEnCache};
+    QHash<QByteArray, Columna> tipos_;  // declared type -> type code and size
 };
 
 }  // namespace margenes::db

@@ -232,6 +232,18 @@ QString Renamed(QStringView original, QLatin1String lower) {
     return original == original.toString().toUpper() ? name.toUpper() : name;
 }
 
+// SQL Server's names ignore case and PostgreSQL folds unquoted names to lower case (ASCII letters
+// only), so a bracketed name becomes the quoted lower-case name: [Aux_Articulos] and
+// Aux_Articulos reach the same table, and [user] stays a name.
+QString PostgreSQLName(QStringView bracketed) {
+    QString name = Unquote(bracketed, QChar(u']'));
+    for (QChar& c : name) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return QLatin1Char('"') + name.replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 QString ProcedureName(const QStringList& parts) {
     QStringList kept;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -256,20 +268,28 @@ std::optional<Valor> NumberValue(bool negative, QStringView digits) {
 
 // EXEC[UTE] name arg1,arg2,...; every argument must be a literal. Anything else is not a form
 // this translator knows.
-std::optional<Sentencia> ParseProcedure(const std::vector<Token>& t,
-                                        const std::vector<qsizetype>& sig) {
+struct Call {
+    Sentencia sentencia;   // Procedimiento, with the name and the argument values
+    QStringList name;      // the name's parts as PostgreSQL reads them, without the owner
+    QStringList literals;  // each argument as written, without an N before a text
+};
+
+std::optional<Call> ParseProcedure(const std::vector<Token>& t, const std::vector<qsizetype>& sig) {
     const auto n = sig.size();
     auto at = [&](size_t k) -> const Token& { return t[sig[k]]; };
     size_t k = 1;
 
     QStringList parts;
+    QStringList sqlParts;
     while (true) {
         if (k >= n) return std::nullopt;
         const Token& part = at(k);
         if (part.kind == Kind::Word && !part.text.startsWith(u'@')) {
             parts << part.text.toString();
+            sqlParts << part.text.toString();
         } else if (part.kind == Kind::Bracketed && part.closed) {
             parts << Unquote(part.text, QChar(u']'));
+            sqlParts << PostgreSQLName(part.text);
         } else {
             return std::nullopt;
         }
@@ -281,20 +301,28 @@ std::optional<Sentencia> ParseProcedure(const std::vector<Token>& t,
         }
     }
 
-    Sentencia s;
+    Call call;
+    Sentencia& s = call.sentencia;
     s.clase = Sentencia::Clase::Procedimiento;
     s.procedimiento = ProcedureName(parts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i + 1 < parts.size() && parts[i].compare(u"dbo", Qt::CaseInsensitive) == 0) continue;
+        call.name << sqlParts[i];
+    }
     while (k < n) {
         const Token& arg = at(k);
         if (arg.kind == Kind::String && arg.closed) {
             s.argumentos << Valor(Unquote(arg.text, QChar(u'\'')));
+            call.literals << arg.text.toString();
             ++k;
         } else if (IsWord(arg, QLatin1String("N")) && k + 1 < n && sig[k + 1] == sig[k] + 1 &&
                    at(k + 1).kind == Kind::String && at(k + 1).closed) {
             s.argumentos << Valor(Unquote(at(k + 1).text, QChar(u'\'')));
+            call.literals << at(k + 1).text.toString();
             k += 2;
         } else if (IsWord(arg, QLatin1String("NULL"))) {
             s.argumentos << Valor::Nulo();
+            call.literals << QStringLiteral("NULL");
             ++k;
         } else {
             bool negative = false;
@@ -306,20 +334,38 @@ std::optional<Sentencia> ParseProcedure(const std::vector<Token>& t,
             const auto value = NumberValue(negative, at(k).text);
             if (!value) return std::nullopt;
             s.argumentos << *value;
+            call.literals << (negative ? QStringLiteral("-") : QString()) + at(k).text.toString();
             ++k;
         }
         if (k == n) break;
         if (!IsSymbol(at(k), u',') || k + 1 == n) return std::nullopt;
         ++k;
     }
-    return s;
+    return call;
 }
 
 void RemoveTokens(std::vector<Token>& t, qsizetype from, qsizetype to) {
     for (qsizetype i = from; i <= to; ++i) t[i].removed = true;
 }
 
-// with(nolock), dbo., isnull(, len( and, for PostgreSQL, [name].
+// N'text' is SQL Server's Unicode text, which every text of these engines already is. PostgreSQL
+// would read it as a blank-padded CHAR and SQLite not at all. The N also leaves the significant
+// tokens, so that the text is seen next to what it is compared with.
+void DropNationalPrefix(std::vector<Token>& t, std::vector<qsizetype>& sig) {
+    std::vector<qsizetype> kept;
+    kept.reserve(sig.size());
+    for (size_t k = 0; k < sig.size(); ++k) {
+        if (IsWord(t[sig[k]], QLatin1String("N")) && k + 1 < sig.size() &&
+            sig[k + 1] == sig[k] + 1 && t[sig[k + 1]].kind == Kind::String) {
+            t[sig[k]].removed = true;
+            continue;
+        }
+        kept.push_back(sig[k]);
+    }
+    sig = std::move(kept);
+}
+
+// with(nolock), dbo., date escapes, compared texts, isnull(, len( and, for PostgreSQL, [name].
 void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& sig,
                   Dialecto dialecto) {
     const size_t n = sig.size();
@@ -357,7 +403,8 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
         }
 
         // ODBC date escapes {d 'yyyy-mm-dd'}, {ts '...'}, {t '...'}: the engine's own date
-        // literal, which in SQLite is the ISO text the date columns hold.
+        // literal, which in SQLite is the ISO text the date columns hold and in PostgreSQL a
+        // typed literal (DATE '2026-12-12').
         if (IsSymbol(tok, u'{') && k + 3 < n &&
             (IsWord(at(k + 1), QLatin1String("d")) || IsWord(at(k + 1), QLatin1String("ts")) ||
              IsWord(at(k + 1), QLatin1String("t"))) &&
@@ -367,6 +414,16 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
             at(k + 3).removed = true;
             for (qsizetype i = sig[k] + 1; i < sig[k + 2]; ++i) t[i].removed = true;  // blanks
             for (qsizetype i = sig[k + 2] + 1; i < sig[k + 3]; ++i) t[i].removed = true;
+            if (dialecto == Dialecto::PostgreSQL) {
+                Token& clase = at(k + 1);
+                clase.removed = false;
+                clase.replaced = true;
+                clase.replacement = IsWord(clase, QLatin1String("d")) ? QStringLiteral("DATE")
+                                    : IsWord(clase, QLatin1String("ts"))
+                                        ? QStringLiteral("TIMESTAMP")
+                                        : QStringLiteral("TIME");
+                clase.after = QStringLiteral(" ");
+            }
             if (dialecto == Dialecto::SQLite && k > 0) {
                 const Token& antes = at(k - 1);
                 if (IsSymbol(antes, u'=') || IsSymbol(antes, u'<') || IsSymbol(antes, u'>')) {
@@ -377,16 +434,28 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
             continue;
         }
 
-        // The suite's server compares texts without regard to case everywhere; SQLite does so
-        // only on columns declared NOCASE, not on expressions such as LTRIM(RTRIM(col)). A
-        // compared literal carries the server's comparison with it.
-        if (dialecto == Dialecto::SQLite && tok.kind == Kind::String && tok.closed) {
+        // The suite's server compares texts without regard to case or trailing blanks. SQLite
+        // ignores case only on columns declared NOCASE, not on expressions such as
+        // LTRIM(RTRIM(col)): a compared literal carries the server's comparison with it.
+        // PostgreSQL's case-blind texts count trailing blanks, and its tables store none: a
+        // compared literal drops them ('ana ' finds 'ana').
+        if (tok.kind == Kind::String && tok.closed) {
             auto comparacion = [](const Token& x) {
                 return IsSymbol(x, u'=') || IsSymbol(x, u'<') || IsSymbol(x, u'>') ||
                        IsSymbol(x, u'!');
             };
-            if ((k > 0 && comparacion(at(k - 1))) || (k + 1 < n && comparacion(at(k + 1)))) {
+            const bool comparado =
+                (k > 0 && comparacion(at(k - 1))) || (k + 1 < n && comparacion(at(k + 1)));
+            if (comparado && dialecto == Dialecto::SQLite) {
                 tok.after += QStringLiteral(" COLLATE NOCASE");
+            } else if (comparado && dialecto == Dialecto::PostgreSQL) {
+                // Only the blanks before the closing quote go: 'O'' ' becomes 'O'''.
+                qsizetype fin = tok.text.size() - 1;
+                while (fin > 1 && tok.text[fin - 1] == u' ') --fin;
+                if (fin < tok.text.size() - 1) {
+                    tok.replaced = true;
+                    tok.replacement = tok.text.first(fin).toString() + QLatin1Char('\'');
+                }
             }
             continue;
         }
@@ -399,11 +468,8 @@ void RewriteLocal(std::vector<Token>& t, Range r, const std::vector<qsizetype>& 
             tok.replaced = true;
             tok.replacement = Renamed(tok.text, QLatin1String("length"));
         } else if (dialecto == Dialecto::PostgreSQL && tok.kind == Kind::Bracketed && tok.closed) {
-            QString name = Unquote(tok.text, QChar(u']'));
             tok.replaced = true;
-            tok.replacement = QLatin1Char('"') +
-                              name.replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
-                              QLatin1Char('"');
+            tok.replacement = PostgreSQLName(tok.text);
         }
     }
 }
@@ -563,12 +629,22 @@ QList<Sentencia> Traducir(const QString& sql, Dialecto dialecto) {
         if (IsWord(t[sig[0]], QLatin1String("EXEC")) ||
             IsWord(t[sig[0]], QLatin1String("EXECUTE"))) {
             Sentencia s;
-            if (auto procedure = ParseProcedure(t, sig)) s = std::move(*procedure);
             s.texto = original;  // an EXEC of another form goes to the engine as written
+            if (auto call = ParseProcedure(t, sig)) {
+                if (dialecto == Dialecto::PostgreSQL) {
+                    // A real procedure of the server, called with the same literals.
+                    s.texto = QStringLiteral("CALL ") + call->name.join(u'.') + u'(' +
+                              call->literals.join(QStringLiteral(", ")) + u')';
+                } else {
+                    s = std::move(call->sentencia);
+                    s.texto = original;
+                }
+            }
             result << s;
             continue;
         }
 
+        DropNationalPrefix(t, sig);
         RewriteLocal(t, r, sig, dialecto);
         RewriteTop(t, r, sig);
         RewriteDelete(t, sig);

@@ -1,4 +1,4 @@
-// The ODBC engine against a real PostgreSQL server (connection text in MARGENES_PG), through the
+// The ODBC engine against a real PostgreSQL server (see TextoDelEntorno), through the
 // connection and recordset interface: statements, bound values, transactions, schema listings,
 // updatable recordsets and the error numbers callers react to. A few cases need no server: the
 // FreeTDS driver refusing a closed port, a driver missing from the ODBC configuration, the
@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include "platform/db/codigos.h"
@@ -53,16 +54,35 @@ QString ConClave(const QString& texto, const QString& clave, const QString& valo
     return partes.join(u';') + u';';
 }
 
+// The test server's connection text: MARGENES_PG holds one; MARGENES_POSTGRESQL holds the
+// program's command text that scripts/postgres prints ("@server=postgresql/host:port; @dbname=
+// ...; @usuario=...; @Password=...;").
+QString TextoDelEntorno() {
+    const QString texto = qEnvironmentVariable("MARGENES_PG").trimmed();
+    if (!texto.isEmpty()) return texto;
+    const QString orden = qEnvironmentVariable("MARGENES_POSTGRESQL");
+    auto clave = [&](const char* nombre) {
+        const QRegularExpression forma(
+            QStringLiteral("@%1\\s*=([^;]*);").arg(QLatin1String(nombre)),
+            QRegularExpression::CaseInsensitiveOption);
+        return forma.match(orden).captured(1).trimmed();
+    };
+    if (clave("server").isEmpty()) return QString();
+    return QStringLiteral("Provider=PostgreSQL;Server=%1;Database=%2;Uid=%3;Pwd=%4;")
+        .arg(clave("server"), clave("dbname"), clave("usuario"), clave("Password"));
+}
+
 // Every test gets its own tables (named after its process), so tests may run side by side on
 // one database.
 class ServidorPostgres : public ::testing::Test {
   protected:
     void SetUp() override {
-        texto_ = qEnvironmentVariable("MARGENES_PG").trimmed();
+        texto_ = TextoDelEntorno();
         ASSERT_FALSE(texto_.isEmpty())
-            << "MARGENES_PG no está definida: debe tener el texto de conexión de un servidor "
-               "PostgreSQL de prueba (\"Provider=PostgreSQL;Server=127.0.0.1;Port=...;"
-               "Database=...;Uid=...;Pwd=...;\"); scripts/test lo arranca y la define.";
+            << "Falta el servidor PostgreSQL de prueba: MARGENES_PG debe tener su texto de "
+               "conexión (\"Provider=PostgreSQL;Server=127.0.0.1;Port=...;Database=...;Uid=...;"
+               "Pwd=...;\") o MARGENES_POSTGRESQL la línea de órdenes que imprime "
+               "\"scripts/postgres start\" (scripts/test lo arranca y la define).";
         sufijo_ = QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
         c_.Open(texto_);
         Borrar();

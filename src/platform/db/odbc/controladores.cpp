@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <array>
 
 #include "platform/db/codigos.h"
@@ -105,13 +106,12 @@ QString NombreAjusteControlador(ClaseServidor clase) {
 
 std::optional<DireccionServidor> LeerDireccionServidor(const QString& servidor) {
     QString resto = servidor.trimmed();
-    // The network library prefix of a SQL Server name, or a protocol before a slash.
-    for (const char* prefijo : {"tcp:", "tcp/"}) {
-        if (resto.startsWith(QLatin1String(prefijo), Qt::CaseInsensitive)) {
-            resto = resto.mid(4).trimmed();
-            break;
-        }
-    }
+    // A protocol before a slash ("tcp/", "postgresql/"), or SQL Server's network library
+    // prefix "tcp:"; host names hold no slash.
+    static const QRegularExpression protocolo(QStringLiteral("^(?:[A-Za-z][A-Za-z0-9]*/|tcp:)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    resto.remove(protocolo);
+    resto = resto.trimmed();
     DireccionServidor d;
     // "host,port" is SQL Server's form; "host:port" the usual one. A name with several colons
     // is an IPv6 address without a port unless it is written in brackets.

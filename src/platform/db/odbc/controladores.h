@@ -25,7 +25,8 @@ QString ControladorOdbc(ClaseServidor clase);
 QString NombreAjusteControlador(ClaseServidor clase);
 
 // Where a server text points: "host", "host:port", "host,port" and a protocol prefix ("tcp:",
-// "tcp/") that is dropped; a SQL Server instance ("host\SQLEXPRESS") stays in `host`.
+// "tcp/", "postgresql/") that is dropped; a SQL Server instance ("host\SQLEXPRESS") stays in
+// `host`.
 struct DireccionServidor {
     QString host;
     std::optional<int> puerto;

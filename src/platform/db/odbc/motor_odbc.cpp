@@ -4,7 +4,6 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
@@ -609,9 +608,15 @@ QList<Resultado> MotorOdbc::Ejecutar(const QString& sql) {
     QList<Resultado> resultados;
     for (const tsql::Sentencia& s : tsql::Traducir(sql, tsql::Dialecto::PostgreSQL)) {
         switch (s.clase) {
-            case tsql::Sentencia::Clase::Consulta:
-                resultados.append(Correr(s.texto));
+            case tsql::Sentencia::Clase::Consulta: {
+                // The translator writes a procedure call as CALL: a missing function there is
+                // a missing procedure.
+                const bool llamada =
+                    s.texto.trimmed().startsWith(QLatin1String("CALL "), Qt::CaseInsensitive);
+                resultados.append(
+                    Correr(s.texto, {}, llamada ? Momento::Procedimiento : Momento::Sentencia));
                 break;
+            }
             case tsql::Sentencia::Clase::Comienzo:
                 Comenzar();
                 break;
@@ -622,39 +627,13 @@ QList<Resultado> MotorOdbc::Ejecutar(const QString& sql) {
                 Deshacer();
                 break;
             case tsql::Sentencia::Clase::Procedimiento:
-                resultados.append(CorrerProcedimiento(s.procedimiento, s.argumentos));
+                // The translator writes PostgreSQL's calls itself; any other form goes as
+                // written, for the server to judge.
+                resultados.append(Correr(s.texto, {}, Momento::Procedimiento));
                 break;
         }
     }
     return resultados;
-}
-
-QList<Resultado> MotorOdbc::CorrerProcedimiento(const QString& nombre,
-                                                const QList<Valor>& argumentos) {
-    // The arguments were literals of the statement and go back as literals: a literal takes
-    // the type of the procedure's parameter, where a bound value would have to match it.
-    QStringList literales;
-    for (const Valor& v : argumentos) {
-        switch (v.tipo()) {
-            case Valor::Tipo::Vacio:
-            case Valor::Tipo::Nulo:
-                literales << QStringLiteral("NULL");
-                break;
-            case Valor::Tipo::Entero:
-                literales << QString::number(v.ComoEntero());
-                break;
-            case Valor::Tipo::Doble:
-                literales << QString::number(v.ComoDoble(), 'g', QLocale::FloatingPointShortest);
-                break;
-            default:
-                literales << u'\'' + v.ComoTexto().replace(u'\'', QStringLiteral("''")) + u'\'';
-                break;
-        }
-    }
-    QStringList partes;
-    for (const QString& parte : nombre.split(u'.')) partes << Nombre(parte);
-    return Correr(QStringLiteral("CALL ") + partes.join(u'.') + u'(' + literales.join(u',') + u')',
-                  {}, Momento::Procedimiento);
 }
 
 Resultado MotorOdbc::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {

@@ -55,7 +55,6 @@ class MotorOdbc : public Motor {
     QList<Resultado> Correr(const QString& sql, const QList<Valor>& parametros = {},
                             Momento momento = Momento::Sentencia);
     Resultado CorrerUno(const QString& sql, const QList<Valor>& parametros = {});
-    QList<Resultado> CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos);
     [[noreturn]] void Fallar(short tipoManejador, void* manejador, Momento momento) const;
     [[noreturn]] void FallarConexion(Momento momento) const;
     void ExigirAbierto() const;

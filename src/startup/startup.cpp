@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QRegularExpression>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -165,6 +166,14 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
                          QStringLiteral(";User Id=") + login + QStringLiteral(";Password=") +
                          clave + QStringLiteral(";");
         }
+    }
+
+    // "postgresql/host:port" marks a PostgreSQL server, the way "tcp/" names SQL Server's
+    // protocol; the connection text names the server kind by its provider.
+    if (EsServidorPostgreSQL(servidor)) {
+        if (ConnString.isEmpty())
+            ConnString = TextoConexionPostgreSQL(servidor, base, login, clave);
+        DB().gProveedor = QStringLiteral("PostgreSQL");
     }
 
     DB().gUsuario = login;
@@ -350,6 +359,26 @@ void ConectarEstadisticas() {
     Silencioso([] {
         if (gTimeOut == 0) gTimeOut = 360;
     });
+}
+
+bool EsServidorPostgreSQL(const QString& servidor) {
+    return Recortar(servidor).startsWith(QLatin1String("postgresql/"), Qt::CaseInsensitive);
+}
+
+QString TextoConexionPostgreSQL(const QString& servidor, const QString& base,
+                                const QString& usuario, const QString& clave) {
+    QString resto = Recortar(servidor).mid(static_cast<int>(qstrlen("postgresql/")));
+    QString puerto;
+    const int separador =
+        static_cast<int>(resto.indexOf(QRegularExpression(QStringLiteral("[:,]"))));
+    if (separador >= 0) {
+        puerto = Recortar(resto.mid(separador + 1));
+        resto = resto.left(separador);
+    }
+    QString texto = QStringLiteral("Provider=PostgreSQL;Server=") + Recortar(resto) + u';';
+    if (!puerto.isEmpty()) texto += QStringLiteral("Port=") + puerto + u';';
+    return texto + QStringLiteral("Database=") + Recortar(base) + QStringLiteral(";Uid=") +
+           Recortar(usuario) + QStringLiteral(";Pwd=") + clave + u';';
 }
 
 QString ServidorSinPuerto(const QString& Servidor) {

@@ -17,6 +17,12 @@ void ConectarEstadisticas();
 // The server name without port or protocol: "SRV01:1433" and "tcp/SRV01:1433" give "SRV01".
 QString ServidorSinPuerto(const QString& Servidor);
 
+// A server text "postgresql/host[:port]" (or "host,port") names a PostgreSQL server; its
+// connection text is "Provider=PostgreSQL;Server=host;Port=port;Database=...;Uid=...;Pwd=...;".
+bool EsServidorPostgreSQL(const QString& servidor);
+QString TextoConexionPostgreSQL(const QString& servidor, const QString& base,
+                                const QString& usuario, const QString& clave);
+
 // Window icon and toolbar style.
 void AsignarIconoForm(QWidget* Formulario);
 

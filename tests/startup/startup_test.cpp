@@ -259,6 +259,33 @@ TEST(ServidorSinPuerto, SinProtocoloNiPuerto) {
     }
 }
 
+TEST(ServidorPostgreSQL, ElPrefijoDelProtocoloMarcaElServidor) {
+    struct Caso {
+        const char* servidor;
+        const char* texto;  // nullptr: not a PostgreSQL server
+    };
+    const Caso casos[] = {
+        {"postgresql/127.0.0.1:5433",
+         "Provider=PostgreSQL;Server=127.0.0.1;Port=5433;Database=base;Uid=ana;Pwd=p w;"},
+        {" PostgreSQL/db.tienda ",
+         "Provider=PostgreSQL;Server=db.tienda;Database=base;Uid=ana;Pwd=p w;"},
+        {"postgresql/srv,6000",
+         "Provider=PostgreSQL;Server=srv;Port=6000;Database=base;Uid=ana;Pwd=p w;"},
+        {"tcp/SRV01:1433", nullptr},
+        {"postgresql", nullptr},
+        {"sqlite", nullptr},
+    };
+    for (const Caso& c : casos) {
+        const QString servidor = QString::fromUtf8(c.servidor);
+        EXPECT_EQ(EsServidorPostgreSQL(servidor), c.texto != nullptr) << c.servidor;
+        if (c.texto == nullptr) continue;
+        EXPECT_EQ(TextoConexionPostgreSQL(servidor, QStringLiteral(" base "), QStringLiteral("ana"),
+                                          QStringLiteral("p w")),
+                  QString::fromUtf8(c.texto))
+            << c.servidor;
+    }
+}
+
 // Every case is a start whose connection cannot be opened (a server other than the embedded
 // engine is not reachable in tests, a missing server or user brings the connection window, which
 // is closed), so the program ends with status 3 and what the parse left stays visible.

@@ -49,6 +49,7 @@ ParametrosConexion LeerTextoConexion(const QString& texto) {
     p.proveedor = Valor(pares, {"PROVIDER"});
     p.servidor = Valor(pares, {"SERVER", "DATA SOURCE", "ADDRESS", "ADDR"});
     p.puerto = Valor(pares, {"PORT"});
+    p.origenDatos = Valor(pares, {"DSN"});
     p.baseDatos = Valor(pares, {"DATABASE", "INITIAL CATALOG"});
     p.usuario = Valor(pares, {"UID", "USER ID", "USER"});
     p.clave = Valor(pares, {"PWD", "PASSWORD"});
@@ -100,7 +101,8 @@ std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros) {
     if (EsMotorIncorporado(parametros)) {
         motor = std::make_unique<MotorSqlite>();
     } else {
-        // A provider of no known kind is refused when the engine opens, naming it.
+        // A provider of no known kind is refused when the engine opens, naming it; an ODBC
+        // data source (MSDASQL) tells its kind once connected.
         motor = std::make_unique<MotorOdbc>(
             ClaseDeProveedor(parametros.proveedor).value_or(ClaseServidor::SqlServer));
     }

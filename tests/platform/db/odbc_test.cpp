@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "platform/db/codigos.h"
 #include "platform/db/connection.h"
@@ -447,6 +449,56 @@ TEST_F(ServidorPostgres, ConexionPerdidaDaElFalloGenericoHastaReabrirse) {
     c_.Close();
     c_.Open(c_.ConnectionString());
     EXPECT_EQ(Contar(T("odbc_conf")), 0);
+}
+
+// The client's ODBC provider names a data source of the machine's ODBC configuration, which
+// names the driver and the server; the dialect follows the server that answers.
+TEST_F(ServidorPostgres, OrigenDeDatosOdbcConfigurado) {
+    const db::ParametrosConexion p = db::LeerTextoConexion(texto_);
+    const auto direccion = db::LeerDireccionServidor(p.servidor);
+    ASSERT_TRUE(direccion.has_value());
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    const QString ini = carpeta.filePath(QStringLiteral("odbc.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write(QStringLiteral("[odbc_prueba]\nDriver = PostgreSQL Unicode\nServername = %1\n"
+                               "Port = %2\nDatabase = %3\n")
+                    .arg(direccion->host,
+                         p.puerto.isEmpty() ? QString::number(direccion->puerto.value_or(5432))
+                                            : p.puerto,
+                         p.baseDatos)
+                    .toUtf8());
+    }
+    const QByteArray antes = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.toUtf8());
+    Connection c;
+    const ErrorEjecucion e = Error([&] {
+        c.Open(QStringLiteral("PROVIDER=MSDASQL;Server=odbc_prueba;DSN=odbc_prueba;UID=%1;PWD=%2;")
+                   .arg(p.usuario, p.clave));
+    });
+    EXPECT_EQ(e.Numero(), 0) << e.Descripcion().toStdString();
+    if (e.Numero() == 0) {
+        EXPECT_EQ(c.Dbms(), QStringLiteral("PostgreSQL"));
+        c_.Execute(QStringLiteral("INSERT INTO %1 (CLAVE) VALUES ('DSN')").arg(T("odbc_conf")));
+        Recordset rs;
+        rs.Open(QStringLiteral("SELECT TOP 1 CLAVE FROM %1 with(nolock)").arg(T("odbc_conf")), &c);
+        EXPECT_EQ(rs.RecordCount(), 1);
+    }
+    Connection otra;
+    const ErrorEjecucion falta = Error([&] {
+        otra.Open(QStringLiteral("PROVIDER=MSDASQL;DSN=odbc_no_configurado;UID=u;PWD=secreta;"));
+    });
+    if (antes.isNull()) {
+        qunsetenv("ODBCINI");
+    } else {
+        qputenv("ODBCINI", antes);
+    }
+    EXPECT_EQ(falta.Numero(), db::error::kFalloGenerico);
+    EXPECT_TRUE(falta.Descripcion().contains(QStringLiteral("\"odbc_no_configurado\"")))
+        << falta.Descripcion().toStdString();
+    EXPECT_FALSE(falta.Descripcion().contains(QStringLiteral("secreta")));
 }
 
 // ---- no server needed --------------------------------------------------------------------------

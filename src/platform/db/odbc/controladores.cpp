@@ -81,6 +81,11 @@ std::optional<ClaseServidor> ClaseDeProveedor(const QString& proveedor) {
     return std::nullopt;
 }
 
+bool EsOrigenDeDatos(const ParametrosConexion& p) {
+    return p.proveedor.trimmed().startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive) &&
+           !p.origenDatos.trimmed().isEmpty();
+}
+
 void FijarControladorOdbc(ClaseServidor clase, const QString& controlador) {
     QMutexLocker bloqueo(&Cerrojo());
     Elegidos()[Indice(clase)] = controlador.trimmed();
@@ -137,6 +142,9 @@ std::optional<DireccionServidor> LeerDireccionServidor(const QString& servidor) 
 
 QString TextoConexionOdbc(const ParametrosConexion& p, ClaseServidor clase,
                           const QString& controlador, int segundos) {
+    if (EsOrigenDeDatos(p)) {
+        return Par("DSN", p.origenDatos.trimmed()) + Par("UID", p.usuario) + Par("PWD", p.clave);
+    }
     QString texto = QStringLiteral("DRIVER={") + controlador + QStringLiteral("};");
     if (clase == ClaseServidor::Oracle) {
         // The data source is a TNS alias or an EZConnect text, read by the driver itself.

@@ -16,6 +16,10 @@ enum class ClaseServidor { SqlServer, PostgreSQL, Oracle };
 // Oracle, or MSDAORA, is Oracle. No value for any other provider.
 std::optional<ClaseServidor> ClaseDeProveedor(const QString& proveedor);
 
+// True for the client's ODBC provider (MSDASQL) naming a data source (DSN=) of the machine's
+// ODBC configuration (odbc.ini): the data source names the driver and the server itself.
+bool EsOrigenDeDatos(const ParametrosConexion& parametros);
+
 // The ODBC driver used for a server kind, as named in the ODBC configuration (odbcinst.ini).
 // Defaults: "FreeTDS", "PostgreSQL Unicode", "Oracle". The start-up replaces them from the
 // settings named by NombreAjusteControlador; an empty name restores the default.
@@ -34,7 +38,8 @@ struct DireccionServidor {
 // No value when the text holds no host or a port that is no number from 1 to 65535.
 std::optional<DireccionServidor> LeerDireccionServidor(const QString& servidor);
 
-// The driver's connection text for the parameters: driver, host, port (the Port key first, then
+// The driver's connection text for the parameters: for a data source, its name, login and
+// password; otherwise driver, host, port (the Port key first, then
 // the port in the server text, then the kind's default: 1433, 5432), database, login, password,
 // and the driver's own connect time-out when it has one (`segundos` 0: none). Throws ErrorMotor
 // (08001) for a server text or port it cannot use; the message never holds the password.

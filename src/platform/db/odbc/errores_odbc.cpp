@@ -213,8 +213,14 @@ bool LetraODigito(QChar c) {
     return c.isLetterOrNumber();
 }
 
-// The password never reaches a message: a long one is masked wherever it stands, a short one
-// where it stands alone (masking every "a" of a text would make it unreadable).
+QString Limpio(const QString& mensaje) {
+    return mensaje.simplified();
+}
+
+}  // namespace
+
+// Masking every "a" of a text for a one-letter password would make it unreadable: a short
+// password is masked where it stands alone.
 QString SinClave(const QString& mensaje, const QString& clave) {
     QString texto = OcultarClave(mensaje);
     if (clave.isEmpty()) return texto;
@@ -235,12 +241,6 @@ QString SinClave(const QString& mensaje, const QString& clave) {
     }
     return texto;
 }
-
-QString Limpio(const QString& mensaje) {
-    return mensaje.simplified();
-}
-
-}  // namespace
 
 QList<ErrorProveedor> MapearErrores(ClaseServidor clase, Momento momento,
                                     const QList<Diagnostico>& diagnosticos, const QString& clave) {

@@ -486,7 +486,8 @@ void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
         throw ErrorMotor(
             ErrorProveedor{estado, error::kFalloGenerico, motivo, nativoError, kOrigen});
     };
-    if (!ClaseDeProveedor(parametros.proveedor)) {
+    const bool origen = EsOrigenDeDatos(parametros);
+    if (!origen && !ClaseDeProveedor(parametros.proveedor)) {
         rechazar(QStringLiteral("08001"), nativo::kServidorNoExiste,
                  QStringLiteral("No se puede conectar: el proveedor \"%1\" no es de un servidor "
                                 "conocido (SQL Server, PostgreSQL u Oracle).")
@@ -525,15 +526,24 @@ void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
             // unixODBC takes a driver name it does not know for a library file, and says so.
             const bool sinBiblioteca = d.mensaje.contains(QLatin1String("[Driver Manager]")) &&
                                        d.mensaje.contains(QLatin1String("Can't open lib"));
-            if (d.estado == QLatin1String("IM002") || d.estado == QLatin1String("IM003") ||
-                sinBiblioteca) {
-                rechazar(sinBiblioteca ? QStringLiteral("IM002") : d.estado, 0,
-                         QStringLiteral("No se encuentra el controlador ODBC \"%1\" en la "
-                                        "configuración de ODBC del equipo (odbcinst.ini), o no se "
-                                        "puede cargar. Instálelo, o indique el nombre de otro en "
-                                        "el ajuste %2 de la sección [Margenes] de Hexamo.INI.")
-                             .arg(controlador_, NombreAjusteControlador(proveedor_)));
+            if (!(d.estado == QLatin1String("IM002") || d.estado == QLatin1String("IM003") ||
+                  sinBiblioteca)) {
+                continue;
             }
+            if (origen) {
+                rechazar(QStringLiteral("IM002"), 0,
+                         QStringLiteral("No se encuentra el origen de datos ODBC \"%1\" en la "
+                                        "configuración de ODBC del equipo (odbc.ini), o no se "
+                                        "puede cargar su controlador (%2).")
+                             .arg(parametros.origenDatos.trimmed(),
+                                  SinClave(d.mensaje.simplified(), clave_)));
+            }
+            rechazar(sinBiblioteca ? QStringLiteral("IM002") : d.estado, 0,
+                     QStringLiteral("No se encuentra el controlador ODBC \"%1\" en la "
+                                    "configuración de ODBC del equipo (odbcinst.ini), o no se "
+                                    "puede cargar. Instálelo, o indique el nombre de otro en el "
+                                    "ajuste %2 de la sección [Margenes] de Hexamo.INI.")
+                         .arg(controlador_, NombreAjusteControlador(proveedor_)));
         }
         Liberar();
         throw ErrorMotor(MapearErrores(clase_, Momento::Conexion, diagnosticos, clave_));

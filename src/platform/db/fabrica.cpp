@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "platform/db/codigos.h"
+#include "platform/db/odbc/motor_odbc.h"
 #include "platform/db/sqlite/motor_sqlite.h"
 #include "runtime/carpeta.h"
 #include "runtime/texto.h"
@@ -39,39 +40,6 @@ QString Valor(const QList<QPair<QString, QString>>& pares,
     return QString();
 }
 
-// Engines other than the embedded one are not reachable in this build: they refuse to open as a
-// server that cannot be found would.
-class MotorNoDisponible : public Motor {
-  public:
-    void Abrir(const ParametrosConexion& p) override {
-        throw ErrorMotor(ErrorProveedor{
-            QStringLiteral("08001"), error::kFalloGenerico,
-            QStringLiteral("No se puede conectar con el servidor \"%1\": esta versión del "
-                           "programa solo trabaja con la base incorporada (servidor sqlite).")
-                .arg(p.servidor),
-            nativo::kServidorNoExiste, QStringLiteral("margenes")});
-    }
-    void Cerrar() override {}
-    bool Abierto() const override { return false; }
-    QString Dbms() const override { return QString(); }
-    QList<Resultado> Ejecutar(const QString&) override { return {}; }
-    void Comenzar() override {}
-    void Confirmar() override {}
-    void Deshacer() override {}
-    QList<Objeto> Tablas() override { return {}; }
-    QList<Columna> Columnas(const QString&) override { return {}; }
-    QStringList ClavePrimaria(const QString&) override { return {}; }
-    QList<margenes::Valor> Insertar(const QString&, const QStringList&,
-                                    const QList<margenes::Valor>&, const QStringList&) override {
-        return {};
-    }
-    long Actualizar(const QString&, const QStringList&, const QList<margenes::Valor>&,
-                    const QStringList&, const QList<margenes::Valor>&) override {
-        return 0;
-    }
-    void TiempoEspera(int) override {}
-};
-
 }  // namespace
 
 ParametrosConexion LeerTextoConexion(const QString& texto) {
@@ -80,6 +48,8 @@ ParametrosConexion LeerTextoConexion(const QString& texto) {
     p.textoOriginal = texto;
     p.proveedor = Valor(pares, {"PROVIDER"});
     p.servidor = Valor(pares, {"SERVER", "DATA SOURCE", "ADDRESS", "ADDR"});
+    p.puerto = Valor(pares, {"PORT"});
+    p.origenDatos = Valor(pares, {"DSN"});
     p.baseDatos = Valor(pares, {"DATABASE", "INITIAL CATALOG"});
     p.usuario = Valor(pares, {"UID", "USER ID", "USER"});
     p.clave = Valor(pares, {"PWD", "PASSWORD"});
@@ -131,7 +101,10 @@ std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros) {
     if (EsMotorIncorporado(parametros)) {
         motor = std::make_unique<MotorSqlite>();
     } else {
-        motor = std::make_unique<MotorNoDisponible>();
+        // A provider of no known kind is refused when the engine opens, naming it; an ODBC
+        // data source (MSDASQL) tells its kind once connected.
+        motor = std::make_unique<MotorOdbc>(
+            ClaseDeProveedor(parametros.proveedor).value_or(ClaseServidor::SqlServer));
     }
     if (Envoltorio()) motor = Envoltorio()(std::move(motor));
     return motor;

@@ -10,6 +10,7 @@
 namespace margenes::db {
 
 // Reads a connection text ("PROVIDER=SQLOLEDB;Server=...;Database =...;UId=...;Pwd=...;",
+// "Provider=PostgreSQL;Server=...;Port=...;Database=...;Uid=...;Pwd=...;",
 // "Provider=OraOLEDB.Oracle.1;Data Source=...;User Id=...;Password=...;", or a Jet text with
 // "Data Source =file"): keys without regard to case or surrounding blanks, the first occurrence
 // of a key counts.
@@ -27,7 +28,8 @@ QString ArchivoIncorporado(const ParametrosConexion& parametros);
 // takes. No value when the text gives one that is not a whole number of seconds.
 std::optional<int> TiempoConexion(const ParametrosConexion& parametros);
 
-// Creates the engine for the parameters (not yet open).
+// Creates the engine for the parameters (not yet open): the embedded engine, or the ODBC engine
+// of the provider's server kind (see odbc/controladores.h).
 std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros);
 
 // Tests install a wrapper here that receives every engine created (the fault-injecting

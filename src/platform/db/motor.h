@@ -32,7 +32,9 @@ struct Resultado {
 struct ParametrosConexion {
     QString proveedor;  // "SQLOLEDB", "OraOLEDB.Oracle.1", "Microsoft.Jet.OLEDB.4.0", ...
     QString servidor;
-    QString baseDatos;  // database name, Oracle data source, or database file
+    QString puerto;       // the Port key, as written ("" when the text gives none)
+    QString origenDatos;  // the DSN key: an ODBC data source of the machine's configuration
+    QString baseDatos;    // database name, Oracle data source, or database file
     QString usuario;
     QString clave;
     QString textoOriginal;

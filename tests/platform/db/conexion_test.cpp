@@ -344,13 +344,13 @@ TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
         EXPECT_FALSE(QFile::exists(archivo + QStringLiteral("-wal"))) << archivo.toStdString();
         EXPECT_FALSE(QFile::exists(archivo + QStringLiteral("-shm"))) << archivo.toStdString();
     }
-    // A server that is not the embedded engine is refused in this version.
+    // A server that does not answer is refused the same way.
     Connection otra;
-    EXPECT_EQ(
-        Error([&] {
-            otra.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=SRV01;Database =X;UId=u;Pwd=p;"));
-        }).Numero(),
-        db::error::kFalloGenerico);
+    EXPECT_EQ(Error([&] {
+                  otra.Open(QStringLiteral(
+                      "PROVIDER=SQLOLEDB;Server=127.0.0.1,1;Database =X;UId=u;Pwd=p;"));
+              }).Numero(),
+              db::error::kFalloGenerico);
 }
 
 // Another program writing the database in the default journal mode: it holds the whole file

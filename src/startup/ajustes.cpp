@@ -60,13 +60,6 @@ QString ClaveEstadisticas() {
     return Secreto(QStringLiteral("ClaveEstadisticas"), QStringLiteral("QM_OBSERVATORIO"));
 }
 
-QString ControladorSqlServer() {
-    return Ajuste(QStringLiteral("ControladorSqlServer"), QStringLiteral("FreeTDS"));
-}
-
-QString ControladorOracle() {
-    return Ajuste(QStringLiteral("ControladorOracle"), QStringLiteral("Oracle"));
-}
 
 }  // namespace ajuste
 

@@ -15,11 +15,11 @@ QString ClaveIni();              // "ClaveIni", default "quimera"
 QString BaseEstadisticas();      // "BaseEstadisticas", default "DJ_JWQJQDHAWNCO"
 QString UsuarioEstadisticas();   // "UsuarioEstadisticas", default "DJ_JWQJQDHAWNCO"
 QString ClaveEstadisticas();     // "ClaveEstadisticas", default "QM_OBSERVATORIO"
-QString ControladorSqlServer();  // "ControladorSqlServer", default "FreeTDS"
-QString ControladorOracle();     // "ControladorOracle", default "Oracle"
 }  // namespace ajuste
 
-// Any setting of the section, or `predeterminado`.
+// Any setting of the section, or `predeterminado`. The ODBC driver of each server kind is the
+// setting "ControladorSqlServer" ("FreeTDS"), "ControladorPostgreSQL" ("PostgreSQL Unicode") or
+// "ControladorOracle" ("Oracle"), handed to the database platform at start-up.
 QString Ajuste(const QString& clave, const QString& predeterminado);
 
 }  // namespace margenes

@@ -16,6 +16,7 @@
 #include "lookup/definiciones.h"
 #include "lookup/lib_clscons3.h"
 #include "platform/db/fabrica.h"
+#include "platform/db/odbc/controladores.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/ui/ui.h"
 #include "runtime/carpeta.h"
@@ -281,6 +282,15 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
     PasoArranque(QStringLiteral("FlatToolbars"), [] {
         gFlatToolbars = Valor(ValorNumericoTexto(Ini().LeerIni(
             kArchivoIni, gPuesto, QStringLiteral("FlatToolbars"), QStringLiteral("1"))));
+    });
+
+    // The ODBC driver of each server kind, from this installation's settings.
+    PasoArranque(QStringLiteral("ControladoresOdbc"), [] {
+        for (const db::ClaseServidor clase :
+             {db::ClaseServidor::SqlServer, db::ClaseServidor::PostgreSQL,
+              db::ClaseServidor::Oracle}) {
+            db::FijarControladorOdbc(clase, Ajuste(db::NombreAjusteControlador(clase), QString()));
+        }
     });
 
     // Already connected (a second call): only the settings below are refreshed.

@@ -312,8 +312,6 @@ TEST_F(SuiteIni, AjustesDeLaInstalacion) {
     EXPECT_EQ(ajuste::BaseEstadisticas(), QStringLiteral("DJ_JWQJQDHAWNCO"));
     EXPECT_EQ(ajuste::UsuarioEstadisticas(), QStringLiteral("DJ_JWQJQDHAWNCO"));
     EXPECT_EQ(ajuste::ClaveEstadisticas(), QStringLiteral("QM_OBSERVATORIO"));
-    EXPECT_EQ(ajuste::ControladorSqlServer(), QStringLiteral("FreeTDS"));
-    EXPECT_EQ(ajuste::ControladorOracle(), QStringLiteral("Oracle"));
     EXPECT_EQ(ajuste::ArchivoClave(), Ruta(QStringLiteral("margenes.clave")));
 
     const QString claveCodificada = Util().Codificar(QStringLiteral("secreta"));
@@ -323,7 +321,6 @@ TEST_F(SuiteIni, AjustesDeLaInstalacion) {
              "ClaveEstadisticas=" +
                  claveCodificada.toLatin1() + "\nClaveIni=plana\n");
     EXPECT_EQ(ajuste::BaseEstadisticas(), QStringLiteral("ESTAD"));
-    EXPECT_EQ(ajuste::ControladorOracle(), QStringLiteral("OCI"));
     EXPECT_EQ(ajuste::ClaveEstadisticas(), QStringLiteral("secreta"));
     EXPECT_EQ(ajuste::ClaveIni(), QStringLiteral("plana"));
     EXPECT_EQ(ajuste::UsuarioIni(), QStringLiteral("Pivora"));

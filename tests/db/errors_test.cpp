@@ -159,6 +159,11 @@ TEST(OcultarClave, SoloLosValoresDeLasCredenciales) {
         {"usuario demo @PasswordSecreta7 fallo", "usuario demo @PasswordSecreta7 fallo"},
         {"linea 1 Pwd=Secreta7\r\nlinea 2", "linea 1 Pwd=****\r\nlinea 2"},
         {"DSN=x;PWD={Se;cr}}eta};UID=u", "DSN=x;PWD=****;UID=u"},
+        // A text masked once and quoted in a longer message keeps the rest of the message.
+        {"No se puede abrir la base (DSN=b; UID=u; PWD=****): el servidor no responde",
+         "No se puede abrir la base (DSN=b; UID=u; PWD=****): el servidor no responde"},
+        {"PWD=****", "PWD=****"},
+        {"PWD=****x;", "PWD=****;"},
         // Ordinary words, and values that only look like passwords, are left alone.
         {"INSERT INTO T (a) VALUES ('demo')", "INSERT INTO T (a) VALUES ('demo')"},
         {"/srv/demo/demo.db", "/srv/demo/demo.db"},

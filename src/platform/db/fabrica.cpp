@@ -118,9 +118,11 @@ QString OcultarClave(const QString& texto) {
     // The key may stand anywhere (a connection text quoted inside a longer message, a text
     // whose ";" is missing), so it is not anchored to the start of an item. "Password" also
     // covers "Database Password" and "@Password". The value runs to the next ";", line break or
-    // end; an ODBC value in braces runs to its closing brace ("}}" stands for one brace).
+    // end; an ODBC value in braces runs to its closing brace ("}}" stands for one brace). A value
+    // already masked, quoted inside a longer message, ends with its "****".
     static const QRegularExpression clave(
-        QStringLiteral("((?:pwd|password)[ \\t]*=)[ \\t]*(?:\\{(?:[^}]|\\}\\})*\\}?|[^;\\r\\n]*)"),
+        QStringLiteral("((?:pwd|password)[ \\t]*=)[ \\t]*(?:\\*\\*\\*\\*(?=[);\\r\\n]|$)|"
+                       "\\{(?:[^}]|\\}\\})*\\}?|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     QString resultado = texto;
     resultado.replace(clave, QStringLiteral("\\1****"));

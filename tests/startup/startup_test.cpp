@@ -17,6 +17,7 @@
 #include "lookup/lib_clscons3.h"
 #include "platform/db/codigos.h"
 #include "platform/db/connection.h"
+#include "platform/db/odbc/controladores.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/ui/ui_guion.h"
@@ -542,6 +543,20 @@ TEST_F(Arranque, BaseDeEstadisticasConNombreDeAjuste) {
     EXPECT_TRUE(DBEstadisticas().gOpenFlag);
     EXPECT_EQ(DBEstadisticas().gDBName, Ruta(QStringLiteral("Estad.db")));
     EXPECT_EQ(DBEstadisticas().gCnn.DefaultDatabase(), QStringLiteral("Estad"));
+}
+
+// The ODBC driver of each server kind comes from the installation's settings; an absent
+// setting keeps the default driver.
+TEST_F(Arranque, ControladoresOdbcDeLosAjustes) {
+    EscribirIni(QStringLiteral("[Margenes]\nControladorPostgreSQL=PG Propio\n"));
+    CrearBases();
+    EXPECT_EQ(Iniciar(QStringLiteral("@server=sqlite; @dbname=demo.db; @usuario=u; @Password=p;")),
+              std::nullopt);
+    EXPECT_EQ(db::ControladorOdbc(db::ClaseServidor::PostgreSQL), QStringLiteral("PG Propio"));
+    EXPECT_EQ(db::ControladorOdbc(db::ClaseServidor::SqlServer), QStringLiteral("FreeTDS"));
+    db::FijarControladorOdbc(db::ClaseServidor::PostgreSQL, QString());
+    EXPECT_EQ(db::ControladorOdbc(db::ClaseServidor::PostgreSQL),
+              QStringLiteral("PostgreSQL Unicode"));
 }
 
 TEST_F(Arranque, YaConectadoSoloRefrescaLoQueNoEsConexion) {

@@ -1039,6 +1039,43 @@ TEST_F(TablaMargenes, CoincideConUnCalculoIndependienteSobreLaDemo) {
     }
 }
 
+// Another program stores its own rows while a run reads its articles: the run stores every
+// article with no box (the articles are read apart from the connection that writes), and the
+// other program's rows stay.
+TEST_F(TablaMargenes, OtroProgramaEscribeMientrasCorre) {
+    const QString demo = carpeta_.filePath(QStringLiteral("concurrente.db"));
+    QProcess generador;
+    generador.start(
+        QStringLiteral(MARGENES_DEMO),
+        {QStringLiteral("--articulos"), QStringLiteral("1500"), QStringLiteral("--salida"), demo});
+    ASSERT_TRUE(generador.waitForFinished(300000));
+    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+    archivo_ = demo;
+    Conectar();
+    db::Connection otro;
+    otro.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    int escritas = 0;
+    guion_->alProcesar = [&] {
+        otro.Execute(QStringLiteral("INSERT INTO Aux_Articulos (idarticulo, usuario) VALUES "
+                                    "('X%1', ")
+                         .arg(++escritas) +
+                     Q(kOtraClave) + u')');
+    };
+    EXPECT_FALSE(Correr());
+    guion_->alProcesar = nullptr;
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+    ASSERT_GT(escritas, 0);
+    auto rs = otro.Execute(
+        QStringLiteral("SELECT COUNT(*) AS n FROM VT_MA_PRECIOS_Articulos WHERE TIPOLISTA = 'V' "
+                       "AND SUSPENDIDO = 0 AND IDLISTA = '   1'"));
+    EXPECT_EQ(FilasDe(otro, ClaveUsuario()).size(), (*rs)[QStringLiteral("n")].ComoEntero());
+    auto ajenas = otro.Execute(
+        QStringLiteral("SELECT COUNT(*) AS n FROM Aux_Articulos WHERE idarticulo LIKE 'X%' AND "
+                       "usuario = ") +
+        Q(kOtraClave));
+    EXPECT_EQ((*ajenas)[QStringLiteral("n")].ComoEntero(), escritas);
+}
+
 }  // namespace
 }  // namespace margenes
 

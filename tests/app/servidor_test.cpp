@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "db/db_dll.h"
+#include "platform/db/bloqueo.h"
 #include "platform/db/codigos.h"
 #include "platform/db/connection.h"
 #include "platform/db/fabrica.h"
@@ -292,9 +293,28 @@ class Servidor : public ::testing::Test {
         entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         entorno.insert(QStringLiteral("TEMP"), QStringLiteral("x"));
         entorno.insert(QStringLiteral("TMP"), registro_.path());
+        // The report runner reaches the database through the machine's ODBC data source named
+        // after it, as on a shop's workstation.
+        entorno.insert(QStringLiteral("ODBCINI"), OrigenDeDatos(comando));
         p->setProcessEnvironment(entorno);
         p->start(programa, QStringList(opciones) << comando);
         return p;
+    }
+
+    // An odbc.ini naming the command text's database as a data source of the PostgreSQL driver.
+    QString OrigenDeDatos(const QString& comando) {
+        const QString archivo = carpeta_.filePath(QStringLiteral("odbc.ini"));
+        const auto direccion = db::LeerDireccionServidor(ValorDe(comando, "server"));
+        QFile f(archivo);
+        if (direccion && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(QStringLiteral("[%1]\nDriver = %2\nServername = %3\nPort = %4\n"
+                                   "Database = %1\n")
+                        .arg(ValorDe(comando, "dbname"),
+                             db::ControladorOdbc(db::ClaseServidor::PostgreSQL), direccion->host,
+                             QString::number(direccion->puerto.value_or(5432)))
+                        .toUtf8());
+        }
+        return archivo;
     }
 
     void CopiarInformes() {
@@ -686,6 +706,56 @@ TEST_F(Servidor, UnaMismaClaveALaVezNoMezclaFilas) {
     }
     EXPECT_GE(escritas, 1);
     EXPECT_EQ(Filas(comando_, clave), esperadas);
+}
+
+// The request lock on the server, straight: eight sessions take a lock at once on a database
+// without the lock table (each creates it on first use), four of them the same name. Every
+// session gets an answer, no error: each distinct name is taken, one name by one session only.
+TEST_F(Servidor, BloqueosALaVezSinTablaDeBloqueos) {
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        {
+            db::Connection c;
+            c.Open(TextoConexion(comando_));
+            c.Execute(QStringLiteral("DROP TABLE IF EXISTS sys_bloqueos"));
+        }
+        constexpr int kSesiones = 8;
+        std::vector<std::unique_ptr<db::Connection>> conexiones;
+        for (int i = 0; i < kSesiones; ++i) {
+            conexiones.push_back(std::make_unique<db::Connection>());
+            conexiones.back()->Open(TextoConexion(comando_));
+        }
+        std::vector<std::unique_ptr<db::BloqueoNombrado>> bloqueos(kSesiones);
+        std::vector<int> tomados(kSesiones, -1);  // 1 taken, 0 refused, -1 error
+        std::vector<QString> errores(kSesiones);
+        std::vector<std::unique_ptr<QThread>> hilos;
+        for (int i = 0; i < kSesiones; ++i) {
+            bloqueos[i] = std::make_unique<db::BloqueoNombrado>();
+            hilos.emplace_back(QThread::create([&, i] {
+                // Sessions 0 to 3 ask for one name, the others for a name each.
+                const QString nombre = i < 4 ? QStringLiteral("margenes|comun")
+                                             : QStringLiteral("margenes|propio%1").arg(i);
+                try {
+                    tomados[i] = bloqueos[i]->Tomar(*conexiones[i], nombre) ? 1 : 0;
+                } catch (const ErrorEjecucion& e) {
+                    errores[i] = e.Descripcion();
+                }
+            }));
+        }
+        for (auto& h : hilos) h->start();
+        for (auto& h : hilos) ASSERT_TRUE(h->wait(60000));
+        int comun = 0;
+        for (int i = 0; i < kSesiones; ++i) {
+            EXPECT_NE(tomados[i], -1) << i << ": " << errores[i].toStdString();
+            if (i < 4) {
+                comun += tomados[i] == 1 ? 1 : 0;
+            } else {
+                EXPECT_EQ(tomados[i], 1) << i;
+            }
+        }
+        EXPECT_EQ(comun, 1);
+        bloqueos.clear();
+    }
 }
 
 // ---- SQL Server through FreeTDS, Oracle ---------------------------------------------------------

@@ -3,8 +3,9 @@
 // wrong logins and servers that do not answer at start-up, several copies of the program at once,
 // and the SQL Server (FreeTDS) and Oracle connection texts through the start-up.
 //
-// The server is named by MARGENES_POSTGRESQL, the command text "scripts/postgres start" prints.
-// Without it these tests fail: a server test that does not run proves nothing.
+// The server is named by MARGENES_POSTGRESQL, the command text "scripts/postgres start" prints;
+// every test works on a fresh database of its own. Without the server these tests fail: a
+// server test that does not run proves nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "db/db_dll.h"
+#include "motor_prueba.h"
 #include "platform/db/bloqueo.h"
 #include "platform/db/codigos.h"
 #include "platform/db/connection.h"
@@ -65,10 +67,6 @@ constexpr long kLoginFallido = 18456;
 constexpr int kArticuloDeLaFalla = 500;
 
 // ---- the server --------------------------------------------------------------------------------
-
-QString ComandoDelEntorno() {
-    return qEnvironmentVariable("MARGENES_POSTGRESQL").trimmed();
-}
 
 // The value of a key of a command text ("@server=...; @dbname=...;").
 QString ValorDe(const QString& comando, const char* clave) {
@@ -202,11 +200,12 @@ int Posicion() {
 class Servidor : public ::testing::Test {
   protected:
     void SetUp() override {
-        comando_ = ComandoDelEntorno();
-        ASSERT_FALSE(comando_.isEmpty())
-            << "Falta el servidor PostgreSQL de prueba: MARGENES_POSTGRESQL debe tener la línea "
-               "de órdenes que imprime \"scripts/postgres start\" (scripts/test lo arranca y la "
-               "define).";
+        try {
+            base_ = std::make_unique<prueba::BaseNueva>(prueba::Motor::PostgreSQL);
+        } catch (const ErrorEjecucion& e) {
+            FAIL() << e.Descripcion().toStdString();
+        }
+        comando_ = base_->TextoComando();
         ASSERT_TRUE(carpeta_.isValid());
         ASSERT_TRUE(registro_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
@@ -227,6 +226,7 @@ class Servidor : public ::testing::Test {
     void TearDown() override {
         Display().CartelCerrar();
         Reiniciar();
+        base_.reset();
         db::InstalarEnvoltorioMotor({});
         InstalarTerminacion({});
         InstalarUi(std::move(uiAnterior_));
@@ -329,6 +329,7 @@ class Servidor : public ::testing::Test {
         return QSysInfo::machineHostName().trimmed() + QStringLiteral("|margenes|") + programa;
     }
 
+    std::unique_ptr<prueba::BaseNueva> base_;
     QString comando_;
     QTemporaryDir carpeta_;
     QTemporaryDir registro_;
@@ -404,9 +405,10 @@ TEST_F(Reinicio, ServidorCaidoPreguntaYSiSigue) {
     EXPECT_EQ(caja.titulo, kAviso);
     EXPECT_EQ(caja.estilo, 4 + 16);
     EXPECT_EQ(caja.texto,
-              QStringLiteral("\r\n\r\n\r\nSe perdio la conexion con la base de datos margenes\r\n "
-                             "Servidor 127.0.0.1\r\n\r\nElija SI para reintentar conectarse\r\n"
-                             "Elija NO para cerrar la aplicacion\r\n\r\n\r\n"));
+              QStringLiteral("\r\n\r\n\r\nSe perdio la conexion con la base de datos ") +
+                  base_->Nombre() +
+                  QStringLiteral("\r\n Servidor 127.0.0.1\r\n\r\nElija SI para reintentar "
+                                 "conectarse\r\nElija NO para cerrar la aplicacion\r\n\r\n\r\n"));
     EXPECT_EQ(Filas(comando_, ClaveUsuario()), esperadas);
 }
 
@@ -476,10 +478,11 @@ TEST_F(Reinicio, ServidorCaidoEnLoteTerminaElPrograma) {
     const QString normal = QString::fromUtf8(p->readAllStandardOutput());
     EXPECT_EQ(p->exitCode(), 1) << error.toStdString();
     EXPECT_TRUE(
-        error.contains(QStringLiteral("AVISO AL OPERADOR: Se perdio la conexion con la "
-                                      "base de datos margenes Servidor 127.0.0.1 Elija SI "
-                                      "para reintentar conectarse Elija NO para cerrar la "
-                                      "aplicacion [Sí/No]")))
+        error.contains(QStringLiteral("AVISO AL OPERADOR: Se perdio la conexion con la base de "
+                                      "datos ") +
+                       base_->Nombre() +
+                       QStringLiteral(" Servidor 127.0.0.1 Elija SI para reintentar conectarse "
+                                      "Elija NO para cerrar la aplicacion [Sí/No]")))
         << error.toStdString();
     EXPECT_FALSE(normal.contains(QStringLiteral("Informe escrito")));
     EXPECT_FALSE(QFileInfo::exists(salida));

@@ -487,6 +487,18 @@ TEST_F(Reinicio, ServidorCaidoEnLoteTerminaElPrograma) {
     EXPECT_FALSE(normal.contains(QStringLiteral("Informe escrito")));
     EXPECT_FALSE(QFileInfo::exists(salida));
     EXPECT_FALSE(error.contains(ValorDe(comando_, "Password")));
+
+    // The ended run could not let its request lock go (the server was down): the next run of
+    // the same key finds it abandoned, takes it over and writes its report.
+    ASSERT_TRUE(Postgres(QStringLiteral("start")));
+    auto otra = Lote(comando_, {QStringLiteral("--lista"), QStringLiteral("1"),
+                                QStringLiteral("--salida"), salida});
+    ASSERT_TRUE(otra->waitForFinished(300000));
+    EXPECT_EQ(otra->exitCode(), 0) << otra->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(salida));
+    const QMap<QString, int> filas = Filas(comando_, clave);
+    EXPECT_EQ(filas.size(), kEnLista1);
+    EXPECT_EQ(filas.values(), QList<int>(kEnLista1, 1));
 }
 
 // The server did the store and the link broke before its answer came back: the store runs

@@ -146,7 +146,9 @@ void CargarArticulos(db::Connection& c) {
 // reads the server whatever happened to the program's.
 QMap<QString, int> Filas(const QString& comando, const QString& clave) {
     db::Connection c;
-    c.Open(TextoConexion(comando));
+    c.Open(ValorDe(comando, "server") == QLatin1String("sqlite")
+               ? QStringLiteral("Server=sqlite;Database =%1;").arg(ValorDe(comando, "dbname"))
+               : TextoConexion(comando));
     auto rs = c.Execute(QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = ") +
                         Q(clave));
     QMap<QString, int> filas;
@@ -201,7 +203,7 @@ class Servidor : public ::testing::Test {
   protected:
     void SetUp() override {
         try {
-            base_ = std::make_unique<prueba::BaseNueva>(prueba::Motor::PostgreSQL);
+            base_ = std::make_unique<prueba::BaseNueva>(motor_);
         } catch (const ErrorEjecucion& e) {
             FAIL() << e.Descripcion().toStdString();
         }
@@ -329,6 +331,7 @@ class Servidor : public ::testing::Test {
         return QSysInfo::machineHostName().trimmed() + QStringLiteral("|margenes|") + programa;
     }
 
+    prueba::Motor motor_ = prueba::Motor::PostgreSQL;
     std::unique_ptr<prueba::BaseNueva> base_;
     QString comando_;
     QTemporaryDir carpeta_;
@@ -527,6 +530,58 @@ TEST_F(Servidor, AltaHechaSinRespuestaNoSeDuplica) {
     EXPECT_FALSE(fallida);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
     EXPECT_EQ(Filas(comando_, ClaveUsuario()), esperadas);
+}
+
+// The same losses on the embedded engine, where rows are stored in batches inside a
+// transaction: a loss before a statement and one after it, in the middle of a batch. The batch
+// is undone with the connection, sent again row by row after the reconnection, and every
+// article ends stored once. The data: the demo generator's, with its awkward cases.
+class Incorporado : public Servidor {
+  protected:
+    Incorporado() { motor_ = prueba::Motor::Incorporado; }
+};
+
+TEST_F(Incorporado, PerdidaEnMedioDeUnLoteNiPierdeNiDuplicaFilas) {
+    QProcess demo;
+    demo.start(QStringLiteral(MARGENES_DEMO),
+               {QStringLiteral("--articulos"), QStringLiteral("3000"), QStringLiteral("--salida"),
+                base_->Nombre(), QStringLiteral("--reemplazar")});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    auto control = std::make_shared<db::ControlFallas>();
+    db::InstalarEnvoltorioMotor([control](std::unique_ptr<db::Motor> real) {
+        return std::make_unique<db::MotorConFallas>(std::move(real), control);
+    });
+    auto v = std::make_unique<frmRp_Quenaro>();
+    v->Cargar(comando_);
+    v->txtfields[v->IndiceCampo(QStringLiteral("ListaDesde"))]->setText(QStringLiteral("1"));
+    bool fallida = true;
+    ASSERT_FALSE(Generar(*v, fallida));
+    ASSERT_FALSE(fallida);
+    const QMap<QString, int> esperadas = Filas(comando_, ClaveUsuario());
+    ASSERT_GT(esperadas.size(), 1000);
+
+    for (const bool despues : {false, true}) {
+        SCOPED_TRACE(despues ? "tras ejecutar" : "antes de ejecutar");
+        guion_->Olvidar();
+        const int antes = control->perdidasProducidas;
+        bool cortada = false;
+        guion_->alProcesar = [&] {
+            // Past the first batch: the loss meets the second one.
+            if (!cortada && Posicion() >= 700) {
+                cortada = true;
+                (despues ? control->perdidasTrasEjecutar : control->perdidasPendientes) = 1;
+            }
+        };
+        fallida = true;
+        EXPECT_FALSE(Generar(*v, fallida));
+        guion_->alProcesar = nullptr;
+        ASSERT_TRUE(cortada);
+        EXPECT_EQ(control->perdidasProducidas - antes, 1);
+        EXPECT_FALSE(fallida);
+        EXPECT_TRUE(guion_->Cajas().isEmpty());
+        EXPECT_EQ(Filas(comando_, ClaveUsuario()), esperadas);
+    }
 }
 
 // ---- start-up against a server that refuses or does not answer ----------------------------------

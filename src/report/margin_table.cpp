@@ -154,6 +154,13 @@ class Fecha {
 
 using PasoDeRutina = std::function<bool(const std::function<void()>&)>;
 
+// One row to store: the call of ABM_QUENARO, and the statement that removes the row that call
+// stores, should it be there already.
+struct Alta {
+    QString sentencia;
+    QString quitar;
+};
+
 // The rows to store. On the embedded engine they go in batches, each inside one transaction: a
 // commit per row would cost a write to disk per row. A batch that fails is rolled back and sent
 // again row by row, each row its own step, so the error handler sees the failing article alone:
@@ -169,25 +176,35 @@ class Altas {
         : paso_(paso), lote_(DB().gCnn.Dbms() == QLatin1String("SQLite") ? kLote : 1) {}
 
     // False when the user left at a row that could not be stored.
-    bool Agregar(const QString& sentencia) {
-        pendientes_.append(sentencia);
+    bool Agregar(const Alta& alta) {
+        pendientes_.append(alta);
         return pendientes_.size() < lote_ || Enviar();
     }
 
     bool Enviar() {
         if (pendientes_.isEmpty()) return true;
         // Taken out first: the handler of a row sent again asks for the pending ones too.
-        const QStringList lote = std::exchange(pendientes_, QStringList());
+        const QList<Alta> lote = std::exchange(pendientes_, QList<Alta>());
         if (lote.size() > 1 && EnUnaTransaccion(lote)) return true;
-        for (const QString& sentencia : lote) {
-            if (!paso_([&] { EjecutarAlta(sentencia); })) return false;
+        for (const Alta& alta : lote) {
+            // A store that failed may still have taken effect (a connection lost after the
+            // server stored the row, before it answered): a repeated one first removes the row,
+            // so that the article ends stored once.
+            bool repetida = false;
+            if (!paso_([&] {
+                    if (repetida) DB().gCnn.Execute(alta.quitar);
+                    repetida = true;
+                    EjecutarAlta(alta.sentencia);
+                })) {
+                return false;
+            }
         }
         return true;
     }
 
   private:
     // Stores the whole batch or nothing; the transaction is ended on every path.
-    static bool EnUnaTransaccion(const QStringList& lote) {
+    static bool EnUnaTransaccion(const QList<Alta>& lote) {
         db::Connection& cnn = DB().gCnn;
         bool abierta = false;
         Silencioso([&] {
@@ -197,7 +214,7 @@ class Altas {
         bool guardado = abierta;
         for (int i = 0; guardado && i < lote.size(); ++i) {
             cnn.Errors().Clear();
-            DB().EjecutaConsultaSQL(lote[i]);
+            DB().EjecutaConsultaSQL(lote[i].sentencia);
             guardado = cnn.Errors().Count() == 0;
         }
         if (guardado) {
@@ -216,7 +233,7 @@ class Altas {
 
     const PasoDeRutina& paso_;
     int lote_;
-    QStringList pendientes_;
+    QList<Alta> pendientes_;
 };
 
 }  // namespace
@@ -232,7 +249,17 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     if (Fallida != nullptr) *Fallida = false;
     PasoDeRutina paso;
     Altas altas(paso);
+    // Lost connections met by the step at hand.
+    int perdidas = 0;
     const Tratamiento trata = [&](const ErrorEjecucion& error, std::string_view) {
+        // A lost connection (a server restarted in the middle of the run) is opened again, as
+        // AbrirRecordset does, and the step runs again once by itself; a second loss in the
+        // same step is shown. Without this nothing would reopen it: every later statement,
+        // a Retry included, would fail the same way.
+        if (DB_Dll::EsConexionPerdida(error.Numero())) {
+            DB().RecuperarConexion();
+            if (++perdidas == 1) return resp::kReintentar;
+        }
         // The rows computed before the error are stored before it is shown, as they were
         // before it happened; leaving at one of them leaves the run there.
         if (!altas.Enviar()) return resp::kAnular;
@@ -240,6 +267,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         return Util().MostrarError(error, QStringLiteral("VerificaCampos"));
     };
     paso = [&](const std::function<void()>& f) {
+        perdidas = 0;
         if (Paso(trata, kRutina, f)) return true;
         if (Fallida != nullptr) *Fallida = true;
         return false;
@@ -467,17 +495,22 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         // 6.11 Store the row. The date goes as YYYYMMDD, which no server reads day-first.
         // Rows wait for their batch: a failure is reported when the batch is sent.
         bool armada = false;
+        Alta alta;
         if (guardar && !paso([&] {
                 sentencia = QStringLiteral("EXEC ABM_QUENARO 'dep',") + TextoSql(fecha.Texto()) +
                             u',' + TextoSql(articulo) + u',' + Numero(Valor(PrecioRef)) +
                             QStringLiteral(",0,") + Numero(Valor(Margen)) + u',' + Numero(P1) +
                             u',' + Numero(P2) + u',' + Numero(P3) + u',' + Numero(Valor(P4)) +
                             u',' + TextoSql(clave);
+                alta.sentencia = sentencia;
+                alta.quitar = QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+                              TextoSql(clave) + QStringLiteral(" AND IDARTICULO = ") +
+                              TextoSql(articulo);
                 armada = true;
             })) {
             return false;
         }
-        if (armada && !altas.Agregar(sentencia)) return false;
+        if (armada && !altas.Agregar(alta)) return false;
 
         // 6.12
         if (!paso([&] { rs.MoveNext(); })) return false;

@@ -175,6 +175,15 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
         if (ConnString.isEmpty())
             ConnString = TextoConexionPostgreSQL(servidor, base, login, clave);
         DB().gProveedor = QStringLiteral("PostgreSQL");
+    } else if (ConnString.isEmpty() && !servidor.contains(u'#') &&
+               ServidorSinPuerto(servidor) != Recortar(servidor)) {
+        // A server named with its port ("SRV:1500", "tcp/SRV:1500"): gServidor keeps the bare
+        // name the messages show, and the connection text keeps the port, which a text built
+        // from gServidor alone would lose (the server would be looked for on port 1433).
+        ConnString = QStringLiteral("PROVIDER=") + DB_Dll::pSQLOLEDB() +
+                     QStringLiteral(";Server=") + Recortar(servidor) +
+                     QStringLiteral(";Database =") + base + QStringLiteral(";UId=") + login +
+                     QStringLiteral(";Pwd=") + clave + u';' + DB().gExtended;
     }
 
     DB().gUsuario = login;

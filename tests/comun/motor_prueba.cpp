@@ -71,6 +71,20 @@ db::Connection& Administracion() {
     return conexion;
 }
 
+// Runs a statement on the administration connection; a connection lost since it was opened (a
+// test that restarted the server) is opened again once.
+void Administrar(const QString& sql) {
+    try {
+        Administracion().Execute(sql);
+    } catch (const ErrorEjecucion&) {
+        try {
+            Administracion().Close();
+        } catch (const ErrorEjecucion&) {
+        }
+        Administracion().Execute(sql);
+    }
+}
+
 }  // namespace
 
 const char* NombreMotor(Motor motor) {
@@ -129,20 +143,18 @@ BaseNueva::BaseNueva(Motor motor) : motor_(motor) {
     }
     static std::atomic<int> cuenta{0};
     nombre_ = QStringLiteral("prueba_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
-    db::Connection& c = Administracion();
-    c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
-    c.Execute(
+    Administrar(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
+    Administrar(
         QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(nombre_, QLatin1String(kPlantilla)));
     // Settings of a database are not copied with it: the server reads dates as the suite's
     // server does, day first.
-    c.Execute(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(nombre_));
+    Administrar(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(nombre_));
 }
 
 BaseNueva::~BaseNueva() {
     if (motor_ != Motor::PostgreSQL) return;
     try {
-        Administracion().Execute(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
+        Administrar(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
     } catch (const ErrorEjecucion& e) {
         ADD_FAILURE() << "no se pudo borrar la base " << nombre_.toStdString() << ": "
                       << e.Descripcion().toStdString();

@@ -306,6 +306,9 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
         PasoArranque(QStringLiteral("gCadenaDSN"), [] {
             gCadenaDSN = QStringLiteral("DSN=") + DB().gDBName + QStringLiteral("; UID=") +
                          DB().gUsuario + QStringLiteral("; PWD=") + DB().gUserPassWord;
+            // The report runner names the database alone: it opens it the way the program did
+            // (a server's database name may also be the name of a file beside the program).
+            db::RegistrarConexion(DB().gDBName, DB().gConnString);
         });
         PasoArranque(QStringLiteral("AsignarCarpeta"),
                      [&] { MotorReportes().AsignarCarpeta(carpeta); });

@@ -1,0 +1,186 @@
+#include "motor_prueba.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <atomic>
+#include <mutex>
+
+#include "platform/db/recordset.h"
+#include "platform/db/sqlite/esquema.h"
+
+namespace margenes::prueba {
+
+namespace {
+
+const char* const kPlantilla = "margenes_plantilla";
+
+// Reads "@clave=valor;" from a command text.
+QString Clave(const QString& comando, const char* nombre) {
+    const QRegularExpression forma(QStringLiteral("@%1\\s*=([^;]*);").arg(QLatin1String(nombre)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    return forma.match(comando).captured(1).trimmed();
+}
+
+QString ComandoDelEntorno() {
+    return qEnvironmentVariable("MARGENES_POSTGRESQL").trimmed();
+}
+
+[[noreturn]] void SinServidor() {
+    throw ErrorEjecucion(
+        -1, QStringLiteral(
+                "Falta el servidor PostgreSQL de prueba: MARGENES_POSTGRESQL debe tener la línea "
+                "de órdenes que imprime \"scripts/postgres start\" (scripts/test lo arranca y la "
+                "define)."));
+}
+
+// Drops the test databases of test programs that ended without dropping theirs (killed, or
+// stopped in a debugger): this program's own number reused, or a process that no longer runs.
+void BorrarAbandonadas(db::Connection& c) {
+    const auto rs = c.Execute(
+        QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'prueba\\_%'"));
+    QStringList abandonadas;
+    const bool hayProcesos = QFileInfo::exists(QStringLiteral("/proc/self"));
+    const QRegularExpression forma(QStringLiteral("^prueba_(\\d+)_\\d+$"));
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString nombre = rs->Fields().Item(0).Value().ComoTexto();
+        const QRegularExpressionMatch m = forma.match(nombre);
+        if (!m.hasMatch()) continue;
+        const QString pid = m.captured(1);
+        if (pid.toLongLong() == QCoreApplication::applicationPid() ||
+            (hayProcesos && !QFileInfo::exists(QStringLiteral("/proc/") + pid))) {
+            abandonadas << nombre;
+        }
+    }
+    for (const QString& nombre : abandonadas) {
+        c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+    }
+}
+
+// One connection per test program to the server's main database, which creates and drops the
+// test databases (a database cannot be created or dropped from inside itself).
+db::Connection& Administracion() {
+    static db::Connection conexion;
+    if (conexion.State() != db::kStateOpen) {
+        const QString comando = ComandoDelEntorno();
+        if (Clave(comando, "server").isEmpty()) SinServidor();
+        conexion.Open(TextoConexionDeComando(comando));
+        BorrarAbandonadas(conexion);
+    }
+    return conexion;
+}
+
+}  // namespace
+
+const char* NombreMotor(Motor motor) {
+    return motor == Motor::Incorporado ? "Incorporado" : "PostgreSQL";
+}
+
+const Peculiaridades& PeculiaridadesDe(Motor motor) {
+    static const Peculiaridades incorporado = [] {
+        Peculiaridades p;
+        p.tipoTexto = 202;
+        p.tipoFecha = 135;
+        p.nativoClaveDuplicada = 2627;
+        p.escriturasConcurrentes = false;
+        return p;
+    }();
+    static const Peculiaridades servidor = [] {
+        Peculiaridades p;
+        p.tipoTexto = 200;
+        p.tipoFecha = 133;
+        p.nativoClaveDuplicada = 2627;
+        p.escriturasConcurrentes = true;
+        return p;
+    }();
+    return motor == Motor::Incorporado ? incorporado : servidor;
+}
+
+QString TextoComandoServidor(const QString& base) {
+    const QString comando = ComandoDelEntorno();
+    if (Clave(comando, "server").isEmpty()) return QString();
+    return QStringLiteral("@server=%1; @dbname=%2; @usuario=%3; @Password=%4;")
+        .arg(Clave(comando, "server"), base, Clave(comando, "usuario"), Clave(comando, "Password"));
+}
+
+QString TextoConexionDeComando(const QString& comando) {
+    // "postgresql/host:port", as the start-up reads it.
+    QString servidor = Clave(comando, "server");
+    servidor = servidor.mid(servidor.indexOf(u'/') + 1);
+    const QString puerto = servidor.section(u':', 1);
+    QString texto =
+        QStringLiteral("Provider=PostgreSQL;Server=") + servidor.section(u':', 0, 0) + u';';
+    if (!puerto.isEmpty()) texto += QStringLiteral("Port=") + puerto + u';';
+    return texto + QStringLiteral("Database=") + Clave(comando, "dbname") +
+           QStringLiteral(";Uid=") + Clave(comando, "usuario") + QStringLiteral(";Pwd=") +
+           Clave(comando, "Password") + u';';
+}
+
+BaseNueva::BaseNueva(Motor motor) : motor_(motor) {
+    if (motor == Motor::Incorporado) {
+        carpeta_ = std::make_unique<QTemporaryDir>();
+        if (!carpeta_->isValid()) {
+            throw ErrorEjecucion(-1, QStringLiteral("no se pudo crear una carpeta temporal"));
+        }
+        nombre_ = carpeta_->filePath(QStringLiteral("prueba.db"));
+        db::CrearBaseIncorporada(nombre_);
+        return;
+    }
+    static std::atomic<int> cuenta{0};
+    nombre_ = QStringLiteral("prueba_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
+    db::Connection& c = Administracion();
+    c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
+    c.Execute(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(nombre_, QLatin1String(kPlantilla)));
+    // Settings of a database are not copied with it: the server reads dates as the suite's
+    // server does, day first.
+    c.Execute(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(nombre_));
+}
+
+BaseNueva::~BaseNueva() {
+    if (motor_ != Motor::PostgreSQL) return;
+    try {
+        Administracion().Execute(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
+    } catch (const ErrorEjecucion& e) {
+        ADD_FAILURE() << "no se pudo borrar la base " << nombre_.toStdString() << ": "
+                      << e.Descripcion().toStdString();
+    }
+}
+
+QString BaseNueva::TextoConexion() const {
+    if (motor_ == Motor::Incorporado) {
+        return QStringLiteral(
+                   "PROVIDER=SQLOLEDB;Server=sqlite;Database =%1;UId=prueba;Pwd=secreta;")
+            .arg(nombre_);
+    }
+    return TextoConexionDeComando(TextoComando());
+}
+
+QString BaseNueva::TextoComando() const {
+    if (motor_ == Motor::Incorporado) {
+        return QStringLiteral("@server=sqlite; @dbname=%1; @usuario=prueba; @Password=secreta;")
+            .arg(nombre_);
+    }
+    return TextoComandoServidor(nombre_);
+}
+
+void MotorPrueba::SetUp() {
+    try {
+        base_ = std::make_unique<BaseNueva>(GetParam());
+    } catch (const ErrorEjecucion& e) {
+        FAIL() << "no hay base de prueba en " << NombreMotor(GetParam()) << ": "
+               << e.Descripcion().toStdString();
+    }
+}
+
+void MotorPrueba::TearDown() {
+    base_.reset();
+}
+
+std::string NombreDelParametro(const ::testing::TestParamInfo<Motor>& info) {
+    return NombreMotor(info.param);
+}
+
+}  // namespace margenes::prueba

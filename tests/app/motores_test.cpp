@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "db/db_dll.h"
+#include "motor_prueba.h"
 #include "platform/db/connection.h"
 #include "platform/ui/ui_guion.h"
 #include "runtime/error_ejecucion.h"
@@ -78,9 +79,8 @@ QString ConexionA(const QString& base) {
 }
 
 // The program folder of the runs, shared by the tests of this file: the demo data of one seed
-// as a database file and as a database of the server (copied from the schema's template,
-// dropped at the end), the report layouts, and the statistics login of the test server in
-// Hexamo.INI (its password encoded with a key file of this folder).
+// as a database file and as a fresh database of the server, the report layouts, and the statistics
+// login of the test server in Hexamo.INI (its password encoded with a key file of this folder).
 class Motores : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -88,14 +88,14 @@ class Motores : public ::testing::Test {
         qputenv("MARGENES_CARPETA", carpeta_->path().toUtf8());
         if (!HayServidor()) return;
         const TextoComando v = ServidorDePrueba();
-        base_ = QStringLiteral("motores_%1").arg(QCoreApplication::applicationPid());
-        Principal(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base_));
-        Principal(QStringLiteral("CREATE DATABASE %1 TEMPLATE margenes_plantilla").arg(base_));
-        // A copy does not take the template's own settings: dates are read day first, as the
-        // main database reads them.
-        Principal(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(base_));
-        comandoServidor_ = QStringLiteral("@server=%1; @dbname=%2; @usuario=%3; @Password=%4;")
-                               .arg(v.servidor, base_, v.usuario, v.clave);
+        try {
+            servidor_ = new prueba::BaseNueva(prueba::Motor::PostgreSQL);
+        } catch (const ErrorEjecucion& e) {
+            problema_ = e.Descripcion();
+            return;
+        }
+        base_ = servidor_->Nombre();
+        comandoServidor_ = servidor_->TextoComando();
 
         // Offers around today, so that --oferta finds running ones.
         const QStringList semilla{"--articulos", "2000", "--semilla", "7"};
@@ -130,9 +130,8 @@ class Motores : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
-        if (!base_.isEmpty()) {
-            Principal(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base_));
-        }
+        delete servidor_;
+        servidor_ = nullptr;
         qunsetenv("MARGENES_CARPETA");
         delete carpeta_;
         carpeta_ = nullptr;
@@ -145,16 +144,6 @@ class Motores : public ::testing::Test {
 
     static QString Ruta(const QString& nombre) { return carpeta_->filePath(nombre); }
     static QString Ruta(const char* nombre) { return Ruta(QString::fromUtf8(nombre)); }
-
-    static void Principal(const QString& sql) {
-        try {
-            db::Connection c;
-            c.Open(ConexionA(ServidorDePrueba().baseDatos));
-            c.Execute(sql);
-        } catch (const ErrorEjecucion& e) {
-            problema_ += e.Descripcion() + u'\n';
-        }
-    }
 
     // A batch run with the program folder of this file.
     static Corrida Lote(const QStringList& opciones, const QString& comando) {
@@ -169,6 +158,7 @@ class Motores : public ::testing::Test {
     }
 
     static QTemporaryDir* carpeta_;
+    static prueba::BaseNueva* servidor_;
     static QString base_;
     static QString comandoServidor_;
     static bool preparado_;
@@ -176,6 +166,7 @@ class Motores : public ::testing::Test {
 };
 
 QTemporaryDir* Motores::carpeta_ = nullptr;
+prueba::BaseNueva* Motores::servidor_ = nullptr;
 QString Motores::base_;
 QString Motores::comandoServidor_;
 bool Motores::preparado_ = false;

@@ -72,15 +72,10 @@ constexpr const char* kSinServidor =
     "Falta el servidor PostgreSQL de prueba: MARGENES_POSTGRESQL debe tener la línea que imprime "
     "\"scripts/postgres start\" (scripts/test lo arranca y la define).";
 
-// A connection to a database of the test server.
-QString ConexionA(const QString& base) {
-    const TextoComando v = ServidorDePrueba();
-    return TextoConexionPostgreSQL(v.servidor, base, v.usuario, v.clave);
-}
-
 // The program folder of the runs, shared by the tests of this file: the demo data of one seed
-// as a database file and as a fresh database of the server, the report layouts, and the statistics
-// login of the test server in Hexamo.INI (its password encoded with a key file of this folder).
+// as a database file and as a fresh database of the server, the report layouts, and in
+// Hexamo.INI a statistics database of their own on the server with the test server's login (its
+// password encoded with a key file of this folder).
 class Motores : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -90,6 +85,9 @@ class Motores : public ::testing::Test {
         const TextoComando v = ServidorDePrueba();
         try {
             servidor_ = new prueba::BaseNueva(prueba::Motor::PostgreSQL);
+            // The statistics database of these runs: one of their own, since the start-up writes
+            // there (a copy of the main schema holds the same configuration table).
+            estadisticas_ = new prueba::BaseNueva(prueba::Motor::PostgreSQL);
         } catch (const ErrorEjecucion& e) {
             problema_ = e.Descripcion();
             return;
@@ -118,20 +116,23 @@ class Motores : public ::testing::Test {
         QFile homonimo(Ruta(base_));
         if (homonimo.open(QIODevice::WriteOnly)) homonimo.write(QByteArray(4096, 'x'));
 
-        // The statistics database of the test server is reached with its main login.
+        // The statistics database is reached with the test server's login.
         const QString clave = Util().Codificar(v.clave);
         QFile ini(Ruta("Hexamo.INI"));
         if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ini.write(QStringLiteral("[Margenes]\r\nUsuarioEstadisticas=%1\r\n"
-                                     "ClaveEstadisticas=%2\r\n")
-                          .arg(v.usuario, clave)
-                          .toUtf8());
+            ini.write(
+                QStringLiteral("[Margenes]\r\nBaseEstadisticas=%1\r\nUsuarioEstadisticas=%2\r\n"
+                               "ClaveEstadisticas=%3\r\n")
+                    .arg(estadisticas_->Nombre(), v.usuario, clave)
+                    .toUtf8());
         }
     }
 
     static void TearDownTestSuite() {
         delete servidor_;
         servidor_ = nullptr;
+        delete estadisticas_;
+        estadisticas_ = nullptr;
         qunsetenv("MARGENES_CARPETA");
         delete carpeta_;
         carpeta_ = nullptr;
@@ -159,6 +160,7 @@ class Motores : public ::testing::Test {
 
     static QTemporaryDir* carpeta_;
     static prueba::BaseNueva* servidor_;
+    static prueba::BaseNueva* estadisticas_;
     static QString base_;
     static QString comandoServidor_;
     static bool preparado_;
@@ -167,6 +169,7 @@ class Motores : public ::testing::Test {
 
 QTemporaryDir* Motores::carpeta_ = nullptr;
 prueba::BaseNueva* Motores::servidor_ = nullptr;
+prueba::BaseNueva* Motores::estadisticas_ = nullptr;
 QString Motores::base_;
 QString Motores::comandoServidor_;
 bool Motores::preparado_ = false;
@@ -273,7 +276,7 @@ TEST_F(Motores, ElArranqueAbreLaBaseDeEstadisticasEnElServidor) {
 
     // The row is in the statistics database of the server.
     db::Connection estadisticas;
-    estadisticas.Open(ConexionA(QStringLiteral("DJ_JWQJQDHAWNCO")));
+    estadisticas.Open(estadisticas_->TextoConexion());
     const auto r = estadisticas.ConMotor([&](db::Motor& m) {
         return m.Ejecutar(
             QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(clave));
@@ -281,8 +284,6 @@ TEST_F(Motores, ElArranqueAbreLaBaseDeEstadisticasEnElServidor) {
     ASSERT_EQ(r.size(), 1);
     ASSERT_EQ(r.first().filas.size(), 1);
     EXPECT_EQ(r.first().filas.first().first().ComoTexto(), QStringLiteral("en el servidor"));
-    estadisticas.Execute(
-        QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = '%1'").arg(clave));
 }
 
 }  // namespace

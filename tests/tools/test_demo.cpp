@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "motor_prueba.h"
 #include "platform/db/connection.h"
 #include "runtime/error_ejecucion.h"
 #include "runtime/texto.h"
@@ -539,63 +540,24 @@ TEST(Demo, NoSobrescribeUnArchivoSalvoConReemplazar) {
 namespace db = margenes::db;
 using margenes::Valor;
 
-// The command text of the test server (scripts/postgres start prints it; scripts/test sets it).
-margenes::TextoComando ComandoDelServidor() {
-    const QString comando = qEnvironmentVariable("MARGENES_POSTGRESQL");
-    const margenes::LecturaComando lectura = margenes::LeerTextoComando(comando);
-    EXPECT_TRUE(!comando.trimmed().isEmpty() && lectura.Leida() &&
-                margenes::EsServidorPostgreSQL(lectura.valores.servidor))
-        << "Falta el servidor PostgreSQL de prueba: MARGENES_POSTGRESQL debe tener la línea que "
-           "imprime \"scripts/postgres start\" (scripts/test lo arranca y la define).";
-    return lectura.valores;
-}
-
-QString TextoConexion(const margenes::TextoComando& v, const QString& base) {
-    return margenes::TextoConexionPostgreSQL(v.servidor, base, v.usuario, v.clave);
-}
-
-// A database of its own on the test server, copied from the schema's template (or empty), and
-// dropped at the end.
+// A database of its own on the test server (MARGENES_POSTGRESQL), copied from the schema's
+// template and dropped at the end, with its command text for the generator.
 class BaseEnServidor {
   public:
-    explicit BaseEnServidor(bool conEsquema = true) : v_(ComandoDelServidor()) {
-        static int cuenta = 0;
-        nombre_ =
-            QStringLiteral("demo_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
-        Principal([&](db::Connection& c) {
-            c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
-            c.Execute(QStringLiteral("CREATE DATABASE %1%2")
-                          .arg(nombre_, conEsquema ? QStringLiteral(" TEMPLATE margenes_plantilla")
-                                                   : QString()));
-        });
-    }
-    ~BaseEnServidor() {
-        Principal([&](db::Connection& c) {
-            c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
-        });
-    }
+    BaseEnServidor() : base_(margenes::prueba::Motor::PostgreSQL) {}
 
+    // The command text, with another password when one is given.
     QString Comando(const QString& clave = QString()) const {
+        if (clave.isNull()) return base_.TextoComando();
+        const margenes::TextoComando v = margenes::LeerTextoComando(base_.TextoComando()).valores;
         return QStringLiteral("@server=%1; @dbname=%2; @usuario=%3; @Password=%4;")
-            .arg(v_.servidor, nombre_, v_.usuario, clave.isNull() ? v_.clave : clave);
+            .arg(v.servidor, v.baseDatos, v.usuario, clave);
     }
-    QString Conexion() const { return TextoConexion(v_, nombre_); }
-    const QString& Clave() const { return v_.clave; }
+    QString Conexion() const { return base_.TextoConexion(); }
+    QString Clave() const { return margenes::LeerTextoComando(base_.TextoComando()).valores.clave; }
 
   private:
-    template <typename F>
-    void Principal(F&& f) {
-        try {
-            db::Connection c;
-            c.Open(TextoConexion(v_, v_.baseDatos));
-            f(c);
-        } catch (const margenes::ErrorEjecucion& e) {
-            ADD_FAILURE() << e.Descripcion().toStdString();
-        }
-    }
-
-    margenes::TextoComando v_;
-    QString nombre_;
+    margenes::prueba::BaseNueva base_;
 };
 
 // A cell in a form both engines give alike: numbers as numbers (21 and 21.0000 are one value),
@@ -715,17 +677,22 @@ TEST(DemoEnServidor, LasMismasFilasQueElArchivoSoloReemplazaConReemplazar) {
 
 // Each refusal says why, changes nothing and never shows the password.
 TEST(DemoEnServidor, RehusaSinEsquemaSinServidorPostgresYConClaveErronea) {
-    BaseEnServidor vacia(false);
-    Corrida c = Generar({"--articulos", "10", "--salida", vacia.Comando()});
+    BaseEnServidor incompleta;
+    {
+        db::Connection c;
+        c.Open(incompleta.Conexion());
+        c.Execute(QStringLiteral("DROP TABLE MA_PRECIOS CASCADE"));
+    }
+    Corrida c = Generar({"--articulos", "10", "--salida", incompleta.Comando()});
     EXPECT_EQ(c.codigo, 1);
     EXPECT_TRUE(c.errores.contains(QStringLiteral("faltan tablas")) &&
-                c.errores.contains(QStringLiteral("MA_ARTICULOS")) &&
+                c.errores.contains(QStringLiteral("MA_PRECIOS")) &&
                 c.errores.contains(QStringLiteral("data/schema/postgresql")))
         << c.errores.toStdString();
-    SinClave(c, vacia.Clave());
+    SinClave(c, incompleta.Clave());
 
     const QString otraClave = QStringLiteral("NoEsLaClave-7731");
-    c = Generar({"--articulos", "10", "--salida", vacia.Comando(otraClave)});
+    c = Generar({"--articulos", "10", "--salida", incompleta.Comando(otraClave)});
     EXPECT_EQ(c.codigo, 1);
     EXPECT_TRUE(c.errores.contains(QStringLiteral("no se puede conectar")))
         << c.errores.toStdString();

@@ -80,18 +80,16 @@ const char* NombreMotor(Motor motor) {
 const Peculiaridades& PeculiaridadesDe(Motor motor) {
     static const Peculiaridades incorporado = [] {
         Peculiaridades p;
-        p.tipoTexto = 202;
-        p.tipoFecha = 135;
-        p.nativoClaveDuplicada = 2627;
-        p.escriturasConcurrentes = false;
+        p.estadoClaveDuplicada = QStringLiteral("23000");
         return p;
     }();
     static const Peculiaridades servidor = [] {
         Peculiaridades p;
-        p.tipoTexto = 200;
-        p.tipoFecha = 133;
-        p.nativoClaveDuplicada = 2627;
-        p.escriturasConcurrentes = true;
+        p.tipoTexto = 202;
+        p.tamanoTexto = false;
+        p.estadoClaveDuplicada = QStringLiteral("23505");
+        p.cuentaArgumentos = false;
+        p.afectadosPorProcedimiento = -1;
         return p;
     }();
     return motor == Motor::Incorporado ? incorporado : servidor;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/db/connection.h"
@@ -26,19 +27,28 @@ enum class Motor { Incorporado, PostgreSQL };
 
 // What honestly differs between the engines, where the program does not feel it.
 struct Peculiaridades {
-    // The client's type code of a text column (the embedded engine reports its texts as
-    // Unicode, 202; the ODBC driver reports varchar, 200) and of a date-only column (SQLite has
-    // no date type: every date column is a timestamp, 135; PostgreSQL's date is 133).
-    int tipoTexto = 202;
-    int tipoFecha = 135;
-    // The native error of a duplicate key and the first words of the engine's message for it.
-    long nativoClaveDuplicada = 0;
-    // The engine can run a statement on a database another connection holds a write lock on
-    // without waiting (the server's row locks; the embedded file lock makes it wait).
-    bool escriturasConcurrentes = false;
+    // The client's type code of the schema's text columns and whether it reports their declared
+    // size. The embedded engine reports the declared varchar(n) (200, n); on PostgreSQL every
+    // text column is citext, a type the driver does not know, which it reports as a wide
+    // varchar of its largest size (202, 255). The program reads neither.
+    int tipoTexto = 200;
+    bool tamanoTexto = true;
+    // The SQLSTATE of a duplicate key: the embedded engine gives SQL Server's, the server its
+    // own (23505); the native number (2627) the program reacts to is the same on both.
+    QString estadoClaveDuplicada;
+    // PostgreSQL picks a procedure by its name and number of arguments, so a call with too few
+    // or too many is a call of no procedure at all (2812) rather than 201 or 8144.
+    bool cuentaArgumentos = true;
+    // The rows a procedure call reports as changed: CALL on PostgreSQL reports none (-1). The
+    // program never reads it.
+    long afectadosPorProcedimiento = 1;
 };
 
 const char* NombreMotor(Motor motor);
+// GoogleTest prints the engine's name in failure messages.
+inline void PrintTo(Motor motor, std::ostream* os) {
+    *os << NombreMotor(motor);
+}
 const Peculiaridades& PeculiaridadesDe(Motor motor);
 
 // A fresh database with the project's schema; the server's copy is dropped when this goes.

@@ -236,6 +236,105 @@ TEST_P(Conexion, ScriptEnTransaccionSeConfirmaOSeDeshace) {
               db::error::kErrorComando);
 }
 
+TEST_P(Conexion, ExecuteCuentaLasFilasCambiadas) {
+    Connection c;
+    Abrir(c);
+    const struct {
+        const char* sentencia;
+        long filas;
+    } casos[] = {
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'ana')", 1},
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'luis')", 1},
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'ana')", 1},
+        {"UPDATE Control_Acceso SET Tarea = 'x' WHERE Maquina = 'pc'", 2},
+        {"UPDATE Control_Acceso SET Tarea = 'y' WHERE Maquina = 'ninguna'", 0},
+        {"DELETE Control_Acceso where USUARIO = 'ANA'", 2},
+        {"DELETE FROM Control_Acceso", 1},
+    };
+    for (const auto& caso : casos) {
+        long afectados = -7;
+        const auto rs = c.Execute(QString::fromUtf8(caso.sentencia), &afectados);
+        EXPECT_EQ(afectados, caso.filas) << caso.sentencia;
+        EXPECT_EQ(rs->State(), db::kStateClosed) << caso.sentencia;
+    }
+}
+
+// The connection's own transactions: a rollback leaves nothing, a commit keeps everything,
+// closing with a transaction open rolls it back, and the other connection sees only what was
+// committed.
+TEST_P(Conexion, TransaccionesDeLaConexion) {
+    Connection c, otra;
+    Abrir(c);
+    Abrir(otra);
+    const auto contar = [](Connection& cn) {
+        return cn.Execute(QStringLiteral("SELECT count(*) AS n FROM Control_Acceso"))
+            ->Fields()
+            .Item(0)
+            .Value()
+            .ComoEntero();
+    };
+    const QString alta =
+        QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'ana')");
+    c.BeginTrans();
+    c.Execute(alta);
+    c.Execute(alta);
+    EXPECT_EQ(contar(c), 2);
+    c.RollbackTrans();
+    EXPECT_EQ(contar(c), 0);
+
+    c.BeginTrans();
+    c.Execute(alta);
+    c.CommitTrans();
+    EXPECT_EQ(contar(otra), 1);
+
+    c.BeginTrans();
+    c.Execute(alta);
+    c.Close();
+    EXPECT_EQ(contar(otra), 1);
+
+    // Nothing to commit or roll back.
+    Abrir(c);
+    EXPECT_NE(Error([&] { c.CommitTrans(); }).Numero(), 0);
+    EXPECT_NE(Error([&] { c.RollbackTrans(); }).Numero(), 0);
+    c.Execute(alta);
+    EXPECT_EQ(contar(otra), 2);
+}
+
+// Timestamps written the ways the program writes them (day first, the escape; the procedure's
+// YYYYMMDD is above) read back as the same moment and compare with timestamp escapes.
+TEST_P(Conexion, FechasEscritasYLeidasComoEnElServidor) {
+    Connection c;
+    Abrir(c);
+    const struct {
+        const char* literal;
+        QDateTime fecha;
+    } casos[] = {
+        {"'03/02/2001'", QDateTime(QDate(2001, 2, 3), QTime(0, 0))},
+        {"'12/12/26 10:30'", QDateTime(QDate(2026, 12, 12), QTime(10, 30))},
+        {"{ts '2026-02-05 04:05:06'}", QDateTime(QDate(2026, 2, 5), QTime(4, 5, 6))},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        const QString usuario = QStringLiteral("u%1").arg(++n);
+        c.Execute(QStringLiteral("INSERT INTO Control_Acceso (Usuario, Ingreso) VALUES ('%1', %2)")
+                      .arg(usuario, QString::fromUtf8(caso.literal)));
+        Recordset rs;
+        rs.Open(QStringLiteral("SELECT Ingreso FROM Control_Acceso WHERE Ingreso = {ts '%1'}")
+                    .arg(caso.fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                &c);
+        ASSERT_EQ(rs.RecordCount(), 1) << caso.literal;
+        EXPECT_EQ(rs.Fields().Item(0).Type(), db::tipo::kDBTimeStamp) << caso.literal;
+        EXPECT_EQ(rs[QStringLiteral("Ingreso")].ComoFecha(), caso.fecha) << caso.literal;
+    }
+    Recordset rs;
+    rs.Open(QStringLiteral(
+                "SELECT Usuario FROM Control_Acceso WHERE Ingreso >= {ts '2026-01-01 00:00:00'} "
+                "AND Ingreso < {ts '2026-12-12 00:00:00'}"),
+            &c);
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("Usuario")].ComoTexto(), QStringLiteral("u3"));
+}
+
 TEST_P(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
     Connection c;
     Abrir(c);

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <atomic>
 #include <mutex>
@@ -42,7 +44,7 @@ void BorrarAbandonadas(db::Connection& c) {
         QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'prueba\\_%'"));
     QStringList abandonadas;
     const bool hayProcesos = QFileInfo::exists(QStringLiteral("/proc/self"));
-    const QRegularExpression forma(QStringLiteral("^prueba_(\\d+)_\\d+$"));
+    const QRegularExpression forma(QStringLiteral("^prueba_(\\d+)_"));
     for (; !rs->Eof(); rs->MoveNext()) {
         const QString nombre = rs->Fields().Item(0).Value().ComoTexto();
         const QRegularExpressionMatch m = forma.match(nombre);
@@ -71,7 +73,128 @@ db::Connection& Administracion() {
     return conexion;
 }
 
+QString NombreNuevo() {
+    static std::atomic<int> cuenta{0};
+    return QStringLiteral("prueba_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
+}
+
+void CrearEnServidor(const QString& nombre, const QString& plantilla) {
+    db::Connection& c = Administracion();
+    c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+    c.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(nombre, plantilla));
+    // Settings of a database are not copied with it: the server reads dates as the suite's
+    // server does, day first.
+    c.Execute(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(nombre));
+}
+
+void BorrarEnServidor(const QString& nombre) {
+    Administracion().Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+}
+
+// The server databases loaded from embedded files, one per file, kept as templates until the
+// program ends.
+class Plantillas {
+  public:
+    static Plantillas& Una() {
+        static Plantillas plantillas;
+        return plantillas;
+    }
+    ~Plantillas() {
+        for (const QString& nombre : std::as_const(nombres_)) {
+            try {
+                BorrarEnServidor(nombre);
+            } catch (const ErrorEjecucion&) {
+                // The next test program drops it (BorrarAbandonadas).
+            }
+        }
+    }
+    QString De(const QString& archivo) {
+        const std::lock_guard<std::mutex> cerrojo(mutex_);
+        const auto it = nombres_.constFind(archivo);
+        if (it != nombres_.constEnd()) return it.value();
+        const QString nombre = NombreNuevo();
+        CrearEnServidor(nombre, QLatin1String(kPlantilla));
+        {
+            db::Connection origen, destino;
+            origen.Open(
+                QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database =%1;").arg(archivo));
+            destino.Open(TextoConexionDeComando(TextoComandoServidor(nombre)));
+            CopiarTablas(origen, destino);
+        }  // no session may stay on a template
+        nombres_.insert(archivo, nombre);
+        return nombre;
+    }
+
+  private:
+    Plantillas() { Administracion(); }  // goes after us
+    std::mutex mutex_;
+    QMap<QString, QString> nombres_;
+};
+
 }  // namespace
+
+void CopiarTablas(db::Connection& origen, db::Connection& destino) {
+    QStringList tablas;
+    {
+        const auto rs = origen.OpenSchema(db::kSchemaTables);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QString nombre = (*rs)[QStringLiteral("TABLE_NAME")].ComoTexto();
+            // The embedded engine's own tables: its procedures live in the server's schema.
+            if ((*rs)[QStringLiteral("TABLE_TYPE")].ComoTexto() != QLatin1String("TABLE") ||
+                nombre.startsWith(QLatin1String("sys_"), Qt::CaseInsensitive) ||
+                nombre.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+                continue;
+            }
+            tablas << nombre;
+        }
+    }
+    destino.BeginTrans();
+    for (const QString& tabla : std::as_const(tablas)) {
+        destino.Execute(QStringLiteral("DELETE FROM ") + tabla);
+        const auto rs = origen.Execute(QStringLiteral("SELECT * FROM ") + tabla);
+        const int columnas = rs->Fields().Count();
+        QStringList nombres;
+        for (int i = 0; i < columnas; ++i) nombres << rs->Fields().Item(i).Name();
+        const QString fila = u'(' + QStringList(columnas, QStringLiteral("?")).join(u',') + u')';
+        // Many rows per statement, under a thousand bound values: PostgreSQL's ODBC driver
+        // cuts the type of a date bound as the thousandth value ("timestam").
+        const int porSentencia = std::max(1, 900 / std::max(1, columnas));
+        QList<Valor> valores;
+        int filas = 0;
+        const auto enviar = [&] {
+            if (filas == 0) return;
+            QStringList marcas(filas, fila);
+            const QString sql = QStringLiteral("INSERT INTO ") + tabla + u'(' + nombres.join(u',') +
+                                QStringLiteral(") VALUES ") + marcas.join(u',');
+            destino.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(sql, valores); });
+            valores.clear();
+            filas = 0;
+        };
+        for (; !rs->Eof(); rs->MoveNext()) {
+            for (int i = 0; i < columnas; ++i) {
+                Valor v = rs->Fields().Item(i).Value();
+                // The server keeps flags as 0/1 numbers.
+                if (v.tipo() == Valor::Tipo::Booleano) v = Valor(v.ComoBooleano() ? 1 : 0);
+                valores << v;
+            }
+            if (++filas == porSentencia) enviar();
+        }
+        enviar();
+        // Identity columns go on after the copied numbers.
+        const auto identidades = destino.Execute(
+            QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = "
+                           "'%1' AND is_identity = 'YES'")
+                .arg(tabla.toLower()));
+        for (; !identidades->Eof(); identidades->MoveNext()) {
+            const QString columna = identidades->Fields().Item(0).Value().ComoTexto();
+            destino.Execute(
+                QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), max(%2)) FROM "
+                               "%1 HAVING max(%2) IS NOT NULL")
+                    .arg(tabla.toLower(), columna));
+        }
+    }
+    destino.CommitTrans();
+}
 
 const char* NombreMotor(Motor motor) {
     return motor == Motor::Incorporado ? "Incorporado" : "PostgreSQL";
@@ -125,22 +248,28 @@ BaseNueva::BaseNueva(Motor motor) : motor_(motor) {
         db::CrearBaseIncorporada(nombre_);
         return;
     }
-    static std::atomic<int> cuenta{0};
-    nombre_ = QStringLiteral("prueba_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta);
-    db::Connection& c = Administracion();
-    c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
-    c.Execute(
-        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(nombre_, QLatin1String(kPlantilla)));
-    // Settings of a database are not copied with it: the server reads dates as the suite's
-    // server does, day first.
-    c.Execute(QStringLiteral("ALTER DATABASE %1 SET datestyle TO 'ISO, DMY'").arg(nombre_));
+    nombre_ = NombreNuevo();
+    CrearEnServidor(nombre_, QLatin1String(kPlantilla));
+}
+
+BaseNueva::BaseNueva(Motor motor, const QString& origen) : motor_(motor) {
+    if (motor == Motor::Incorporado) {
+        carpeta_ = std::make_unique<QTemporaryDir>();
+        nombre_ = carpeta_->filePath(QStringLiteral("prueba.db"));
+        if (!carpeta_->isValid() || !QFile::copy(origen, nombre_)) {
+            throw ErrorEjecucion(-1, QStringLiteral("no se pudo copiar ") + origen);
+        }
+        return;
+    }
+    const QString plantilla = Plantillas::Una().De(origen);
+    nombre_ = NombreNuevo();
+    CrearEnServidor(nombre_, plantilla);
 }
 
 BaseNueva::~BaseNueva() {
     if (motor_ != Motor::PostgreSQL) return;
     try {
-        Administracion().Execute(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre_));
+        BorrarEnServidor(nombre_);
     } catch (const ErrorEjecucion& e) {
         ADD_FAILURE() << "no se pudo borrar la base " << nombre_.toStdString() << ": "
                       << e.Descripcion().toStdString();

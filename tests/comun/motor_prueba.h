@@ -56,6 +56,10 @@ const Peculiaridades& PeculiaridadesDe(Motor motor);
 class BaseNueva {
   public:
     explicit BaseNueva(Motor motor);
+    // A copy of the embedded database file `origen` (a generated demo database): on the
+    // embedded engine the file itself, on the server a copy of a database loaded once per test
+    // program with the rows of every table of the file.
+    BaseNueva(Motor motor, const QString& origen);
     ~BaseNueva();
     BaseNueva(const BaseNueva&) = delete;
     BaseNueva& operator=(const BaseNueva&) = delete;
@@ -75,6 +79,10 @@ class BaseNueva {
     std::unique_ptr<QTemporaryDir> carpeta_;
     QString nombre_;
 };
+
+// Copies the rows of every table of `origen` into the same tables of `destino`, whose rows
+// go first. Both hold the project's schema.
+void CopiarTablas(db::Connection& origen, db::Connection& destino);
 
 // The server's command text from the environment with another database in it; empty when
 // MARGENES_POSTGRESQL names no server.

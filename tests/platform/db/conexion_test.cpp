@@ -178,7 +178,9 @@ TEST_P(Conexion, TiposDeCampoSegunElEsquema) {
     Recordset rs;
     rs.Open(QStringLiteral("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB"), &c);
     EXPECT_EQ(rs.Fields().Item(0).Type(), Quirks().tipoTexto);
-    if (Quirks().tamanoTexto) EXPECT_EQ(rs.Fields().Item(0).DefinedSize(), 4);
+    if (Quirks().tamanoTexto) {
+        EXPECT_EQ(rs.Fields().Item(0).DefinedSize(), 4);
+    }
     rs.Close();
     rs.Open(QStringLiteral("SELECT precioref, fecha, usuario, count(*) AS n, 1.5 AS d "
                            "FROM Aux_Articulos GROUP BY precioref, fecha, usuario"),

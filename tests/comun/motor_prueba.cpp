@@ -19,7 +19,7 @@ namespace {
 const char* const kPlantilla = "margenes_plantilla";
 
 // Reads "@clave=valor;" from a command text.
-QString Clave(const QString& comando, const char* nombre) {
+QString Campo(const QString& comando, const char* nombre) {
     const QRegularExpression forma(QStringLiteral("@%1\\s*=([^;]*);").arg(QLatin1String(nombre)),
                                    QRegularExpression::CaseInsensitiveOption);
     return forma.match(comando).captured(1).trimmed();
@@ -66,7 +66,7 @@ db::Connection& Administracion() {
     static db::Connection conexion;
     if (conexion.State() != db::kStateOpen) {
         const QString comando = ComandoDelEntorno();
-        if (Clave(comando, "server").isEmpty()) SinServidor();
+        if (Campo(comando, "server").isEmpty()) SinServidor();
         conexion.Open(TextoConexionDeComando(comando));
         BorrarAbandonadas(conexion);
     }
@@ -220,22 +220,22 @@ const Peculiaridades& PeculiaridadesDe(Motor motor) {
 
 QString TextoComandoServidor(const QString& base) {
     const QString comando = ComandoDelEntorno();
-    if (Clave(comando, "server").isEmpty()) return QString();
+    if (Campo(comando, "server").isEmpty()) return QString();
     return QStringLiteral("@server=%1; @dbname=%2; @usuario=%3; @Password=%4;")
-        .arg(Clave(comando, "server"), base, Clave(comando, "usuario"), Clave(comando, "Password"));
+        .arg(Campo(comando, "server"), base, Campo(comando, "usuario"), Campo(comando, "Password"));
 }
 
 QString TextoConexionDeComando(const QString& comando) {
     // "postgresql/host:port", as the start-up reads it.
-    QString servidor = Clave(comando, "server");
+    QString servidor = Campo(comando, "server");
     servidor = servidor.mid(servidor.indexOf(u'/') + 1);
     const QString puerto = servidor.section(u':', 1);
     QString texto =
         QStringLiteral("Provider=PostgreSQL;Server=") + servidor.section(u':', 0, 0) + u';';
     if (!puerto.isEmpty()) texto += QStringLiteral("Port=") + puerto + u';';
-    return texto + QStringLiteral("Database=") + Clave(comando, "dbname") +
-           QStringLiteral(";Uid=") + Clave(comando, "usuario") + QStringLiteral(";Pwd=") +
-           Clave(comando, "Password") + u';';
+    return texto + QStringLiteral("Database=") + Campo(comando, "dbname") +
+           QStringLiteral(";Uid=") + Campo(comando, "usuario") + QStringLiteral(";Pwd=") +
+           Campo(comando, "Password") + u';';
 }
 
 BaseNueva::BaseNueva(Motor motor) : motor_(motor) {
@@ -291,6 +291,14 @@ QString BaseNueva::TextoComando() const {
             .arg(nombre_);
     }
     return TextoComandoServidor(nombre_);
+}
+
+QString BaseNueva::Usuario() const {
+    return Campo(TextoComando(), "usuario");
+}
+
+QString BaseNueva::Clave() const {
+    return Campo(TextoComando(), "Password");
 }
 
 void MotorPrueba::SetUp() {

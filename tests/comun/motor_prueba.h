@@ -53,6 +53,8 @@ const Peculiaridades& PeculiaridadesDe(Motor motor);
 
 // A fresh database with the project's schema; the server's copy is dropped when this goes.
 // Creating one on the server without MARGENES_POSTGRESQL raises ErrorEjecucion saying so.
+// Create it before installing an engine wrapper (db::InstalarEnvoltorioMotor): the one
+// connection that creates and drops the server's databases must not get the faults.
 class BaseNueva {
   public:
     explicit BaseNueva(Motor motor);
@@ -73,6 +75,9 @@ class BaseNueva {
     QString TextoComando() const;
     // The database file (embedded) or the database name (server).
     QString Nombre() const { return nombre_; }
+    // The login and password of the command text.
+    QString Usuario() const;
+    QString Clave() const;
 
   private:
     Motor motor_;

@@ -37,6 +37,18 @@ QString ComandoDelEntorno() {
                 "define)."));
 }
 
+void BorrarCon(db::Connection& c, const QString& nombre) {
+    try {
+        // Sessions of ours left open by a failed test go with it.
+        c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+    } catch (const ErrorEjecucion&) {
+        // FORCE may not end the server's own autovacuum worker on a database that just took
+        // many rows; a plain drop asks it to stop and waits for it.
+        c.Errors().Clear();
+        c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nombre));
+    }
+}
+
 // Drops the test databases of test programs that ended without dropping theirs (killed, or
 // stopped in a debugger): this program's own number reused, or a process that no longer runs.
 void BorrarAbandonadas(db::Connection& c) {
@@ -56,7 +68,7 @@ void BorrarAbandonadas(db::Connection& c) {
         }
     }
     for (const QString& nombre : abandonadas) {
-        c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+        BorrarCon(c, nombre);
     }
 }
 
@@ -80,7 +92,7 @@ QString NombreNuevo() {
 
 void CrearEnServidor(const QString& nombre, const QString& plantilla) {
     db::Connection& c = Administracion();
-    c.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+    BorrarCon(c, nombre);
     c.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(nombre, plantilla));
     // Settings of a database are not copied with it: the server reads dates as the suite's
     // server does, day first.
@@ -88,7 +100,7 @@ void CrearEnServidor(const QString& nombre, const QString& plantilla) {
 }
 
 void BorrarEnServidor(const QString& nombre) {
-    Administracion().Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+    BorrarCon(Administracion(), nombre);
 }
 
 // The server databases loaded from embedded files, one per file, kept as templates until the

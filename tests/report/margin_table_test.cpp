@@ -816,7 +816,9 @@ TEST_P(TablaMargenes, AltasPorLotesAnteUnaFalla) {
     const QStringList conOmision = orden();
     const qsizetype lugar = conOmision.indexOf(rechazado);
     ASSERT_GT(lugar, 0);
-    if (Incorporado()) EXPECT_EQ(lugar, k);  // the embedded engine keeps its row order
+    if (Incorporado()) {
+        EXPECT_EQ(lugar, k);  // the embedded engine keeps its row order
+    }
     guion_->Olvidar();
     guion_->ResponderCon(resp::kAnular);
     qsizetype guardadasAlPreguntar = -1;

@@ -2,6 +2,12 @@
 // it with a shop's worth of articles, prices and masters, the same content for the same seed.
 //
 //   margenes-demo --articulos N [--semilla S] [--hoy AAAA-MM-DD] [--reemplazar] --salida FILE.db
+//   margenes-demo --articulos N ... --salida "@server=postgresql/HOST:PORT; @dbname=DB; ..."
+//
+// Given the program's command text instead of a file, it fills that server database with the
+// same rows: the file is built as always in a temporary folder and every table the generator
+// filled is copied to the server in one transaction, many rows per INSERT. The server's schema
+// must already be loaded (data/schema/postgresql).
 //
 // The data carries the awkward cases real data has: prices with and without VAT (and with the
 // flag unset), exempt articles, articles whose rate is 0 (the configured default applies), zero
@@ -12,9 +18,12 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +32,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/connection.h"
+#include "platform/db/fabrica.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/db/sqlite/motor_sqlite.h"
 #include "runtime/error_ejecucion.h"
+#include "runtime/texto.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -712,6 +725,211 @@ void Generador::Articulos(Base& base) {
     }
 }
 
+// --- Copy to a server ---------------------------------------------------------------------------
+
+// The rows a table of a new file holds before the generator runs (the schema's own rows, such
+// as the main business unit), so that the generator's rows can be told apart from them.
+struct TablaDelArchivo {
+    std::string nombre;
+    long long filasEsquema = 0;
+    long long ultimoRowidEsquema = 0;
+};
+
+std::vector<std::vector<std::string>> Consultar(Base& base, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(base.db(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string(sqlite3_errmsg(base.db())) + " (" + sql + ")");
+    }
+    std::vector<std::vector<std::string>> filas;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> fila;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            fila.emplace_back(t == nullptr ? "" : t);
+        }
+        filas.push_back(std::move(fila));
+    }
+    sqlite3_finalize(st);
+    return filas;
+}
+
+std::string Citado(const std::string& nombre) {
+    std::string s = "\"";
+    for (char c : nombre) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return s + "\"";
+}
+
+long long Cantidad(Base& base, const std::string& tabla) {
+    return std::stoll(Consultar(base, "SELECT count(*) FROM " + Citado(tabla))[0][0]);
+}
+
+std::vector<TablaDelArchivo> TablasDelArchivo(Base& base) {
+    std::vector<TablaDelArchivo> tablas;
+    for (const auto& fila : Consultar(base,
+                                      "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
+        TablaDelArchivo t;
+        t.nombre = fila[0];
+        t.filasEsquema = Cantidad(base, t.nombre);
+        // Only tables with a row id hold schema rows (a table without one would need its keys
+        // compared; none has any).
+        if (t.filasEsquema > 0) {
+            t.ultimoRowidEsquema =
+                std::stoll(Consultar(base, "SELECT max(rowid) FROM " + Citado(t.nombre))[0][0]);
+        }
+        tablas.push_back(std::move(t));
+    }
+    return tablas;
+}
+
+// A server database reached through the program's own connection: the command text read as
+// the start-up reads it.
+struct Servidor {
+    QString descripcion;  // "base margenes en postgresql/127.0.0.1:5432", no credential
+    QString base;
+    QString textoConexion;
+    QString clave;
+};
+
+// Every text shown may quote a connection text or a driver's message: no password in it.
+QString SinClave(const QString& texto, const QString& clave) {
+    QString t = margenes::db::OcultarClave(texto);
+    if (clave.size() >= 4) t.replace(clave, QStringLiteral("****"));
+    return t;
+}
+
+// Reads the command text; false (after a message) when it cannot be used.
+bool LeerServidor(const std::string& comando, Servidor& s) {
+    const margenes::LecturaComando lectura =
+        margenes::LeerTextoComando(QString::fromStdString(comando));
+    if (!lectura.Leida()) {
+        std::fprintf(stderr, "margenes-demo: %s\n",
+                     margenes::db::OcultarClave(lectura.error).toUtf8().constData());
+        return false;
+    }
+    const margenes::TextoComando& v = lectura.valores;
+    if (!margenes::EsServidorPostgreSQL(v.servidor)) {
+        std::fprintf(stderr,
+                     "margenes-demo: el texto de comando no nombra un servidor PostgreSQL "
+                     "(\"@server=postgresql/SERVIDOR:PUERTO;\"); los datos de demostración se "
+                     "cargan en un servidor PostgreSQL o en un archivo.\n");
+        return false;
+    }
+    if (margenes::Recortar(v.baseDatos).isEmpty()) {
+        std::fprintf(stderr, "margenes-demo: el texto de comando no nombra la base (@dbname).\n");
+        return false;
+    }
+    s.base = margenes::Recortar(v.baseDatos);
+    s.clave = v.clave;
+    s.descripcion = QStringLiteral("base %1 en %2").arg(s.base, margenes::Recortar(v.servidor));
+    s.textoConexion =
+        margenes::TextoConexionPostgreSQL(v.servidor, v.baseDatos, v.usuario, v.clave);
+    return true;
+}
+
+// Statements of many rows each; the server takes at most 65,535 bound values in one.
+constexpr int kValoresPorSentencia = 6000;
+
+class Copia {
+  public:
+    Copia(Base& archivo, margenes::db::Connection& servidor)
+        : archivo_(archivo), servidor_(servidor) {}
+
+    // Copies the rows of `t` the generator wrote (every row with `todas`).
+    long long Tabla(const TablaDelArchivo& t, bool todas) {
+        std::string sql = "SELECT * FROM " + Citado(t.nombre);
+        if (!todas && t.filasEsquema > 0) {
+            sql += " WHERE rowid > " + std::to_string(t.ultimoRowidEsquema);
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(archivo_.db(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(archivo_.db()));
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> cierre(st, sqlite3_finalize);
+        const int columnas = sqlite3_column_count(st);
+        QStringList nombres;
+        for (int c = 0; c < columnas; ++c) nombres << QString::fromUtf8(sqlite3_column_name(st, c));
+        const int porSentencia = std::max(1, kValoresPorSentencia / std::max(1, columnas));
+        const QString cabeza = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                   .arg(QString::fromStdString(t.nombre), nombres.join(u','));
+        QString fila = QStringLiteral("(") + QStringLiteral("?,").repeated(columnas);
+        fila.back() = u')';
+
+        // The statement of a full batch is written once; only the last one is shorter.
+        const auto sentencia = [&](int filas) {
+            QString texto = cabeza + fila;
+            for (int i = 1; i < filas; ++i) texto += u',' + fila;
+            return texto;
+        };
+        const QString llena = sentencia(porSentencia);
+        QList<margenes::Valor> valores;
+        valores.reserve(porSentencia * columnas);
+        int filas = 0;
+        long long total = 0;
+        const auto enviar = [&] {
+            if (filas == 0) return;
+            Correr(filas == porSentencia ? llena : sentencia(filas), valores);
+            total += filas;
+            filas = 0;
+            valores.clear();
+        };
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columnas; ++c) valores.append(Celda(st, c));
+            if (++filas == porSentencia) enviar();
+        }
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(archivo_.db()));
+        enviar();
+        return total;
+    }
+
+    // Row ids of the file become the server's identity values: its counter goes on after the
+    // largest one, so that the program's own inserts do not collide with a copied row.
+    void Contadores(const TablaDelArchivo& t) {
+        const auto columnas = Consultar(
+            archivo_, "SELECT name, upper(type), pk FROM pragma_table_info('" + t.nombre + "')");
+        int claves = 0;
+        std::string identidad;
+        for (const auto& c : columnas) {
+            if (c[2] == "0") continue;
+            ++claves;
+            if (c[1] == "INTEGER") identidad = c[0];
+        }
+        if (claves != 1 || identidad.empty()) return;
+        const QString tabla = QString::fromStdString(t.nombre);
+        const QString columna = QString::fromStdString(identidad);
+        servidor_.ConMotor([&](margenes::db::Motor& m) {
+            return m.Ejecutar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                                             "coalesce(max(%3), 0) + 1, false) FROM %1")
+                                  .arg(tabla.toLower(), columna.toLower(), columna));
+        });
+    }
+
+  private:
+    static margenes::Valor Celda(sqlite3_stmt* st, int c) {
+        switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                return margenes::Valor(static_cast<long long>(sqlite3_column_int64(st, c)));
+            case SQLITE_FLOAT:
+                return margenes::Valor(sqlite3_column_double(st, c));
+            case SQLITE_NULL:
+                return margenes::Valor::Nulo();
+            default: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                return margenes::Valor(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+            }
+        }
+    }
+
+    void Correr(const QString& sql, const QList<margenes::Valor>& valores) {
+        servidor_.ConMotor(
+            [&](margenes::db::Motor& m) { return m.EjecutarConParametros(sql, valores); });
+    }
+
+    Base& archivo_;
+    margenes::db::Connection& servidor_;
+};
+
 // --- Command line -----------------------------------------------------------------------------
 
 struct Opciones {
@@ -811,6 +1029,11 @@ bool LeerOpciones(int argc, char** argv, Opciones& o) {
     return true;
 }
 
+bool EsTextoComando(const std::string& salida) {
+    const QString t = QString::fromStdString(salida).trimmed();
+    return t.startsWith(u'@') || t.contains(QLatin1String("@server="), Qt::CaseInsensitive);
+}
+
 void Borrar(const QString& archivo) {
     QFile::remove(archivo);
     QFile::remove(archivo + QStringLiteral("-wal"));
@@ -818,11 +1041,165 @@ void Borrar(const QString& archivo) {
     QFile::remove(archivo + QStringLiteral("-journal"));
 }
 
+// Builds the file and fills it; with `tablas`, notes first what the schema alone put in each
+// table. False after a message (the file is then gone).
+bool CrearArchivo(const QString& archivo, Generador& generador,
+                  std::vector<TablaDelArchivo>* tablas) {
+    try {
+        margenes::db::CrearBaseIncorporada(archivo);
+    } catch (const margenes::ErrorEjecucion& e) {
+        std::fprintf(stderr, "margenes-demo: %s\n", e.Descripcion().toUtf8().constData());
+        return false;
+    }
+    try {
+        Base base(archivo.toStdString());
+        // One transaction without a journal: a failure throws the whole file away anyway.
+        base.Ejecutar(
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144;"
+            "PRAGMA temp_store=MEMORY;");
+        if (tablas != nullptr) *tablas = TablasDelArchivo(base);
+        base.Ejecutar("BEGIN;");
+        generador.Llenar(base);
+        base.Ejecutar("COMMIT;");
+        // The program opens its files in WAL mode; leave the file that way.
+        base.Ejecutar("PRAGMA journal_mode=WAL;");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "margenes-demo: no se pudo llenar %s: %s\n",
+                     archivo.toUtf8().constData(), e.what());
+        Borrar(archivo);
+        return false;
+    }
+    return true;
+}
+
+void Resumen(const QString& destino, const Opciones& o, const Generador& generador,
+             const QString& despues = QString()) {
+    int ventas = 0;
+    for (const Lista& l : kListas) ventas += l.tipo == 'V' ? 1 : 0;
+    std::printf(
+        "%s: %lld artículos, %lld precios en %d listas de venta y %d de costo, %zu familias, "
+        "%zu rubros, %zu marcas, %d proveedores (semilla %llu, hoy %s)%s\n",
+        destino.toUtf8().constData(), o.articulos, generador.precios(), ventas,
+        static_cast<int>(std::size(kListas)) - ventas, generador.familias(), std::size(kRubros),
+        std::size(kMarcas), kProveedores, static_cast<unsigned long long>(o.semilla),
+        o.hoy.toString(Qt::ISODate).toUtf8().constData(), despues.toUtf8().constData());
+}
+
+// Fills a server database: the file is built in a temporary folder and the tables the
+// generator filled are copied in one transaction, so a failure leaves the database as it was.
+int CargarServidor(const Opciones& o) {
+    Servidor s;
+    if (!LeerServidor(o.salida, s)) return kSalidaOpciones;
+    const auto fallar = [&](const QString& texto) {
+        std::fprintf(stderr, "margenes-demo: %s\n", SinClave(texto, s.clave).toUtf8().constData());
+        return kSalidaError;
+    };
+
+    margenes::db::Connection servidor;
+    try {
+        servidor.Open(s.textoConexion);
+        servidor.SetCommandTimeout(0);  // the copy of a million articles takes what it takes
+    } catch (const margenes::ErrorEjecucion& e) {
+        return fallar(QStringLiteral("no se puede conectar con la %1: %2")
+                          .arg(s.descripcion, e.Descripcion()));
+    }
+
+    QTemporaryDir carpeta;
+    if (!carpeta.isValid()) {
+        return fallar(QStringLiteral("no se puede crear una carpeta temporal: %1")
+                          .arg(carpeta.errorString()));
+    }
+    const QString archivo = carpeta.filePath(QStringLiteral("demo.db"));
+    Generador generador(o.semilla, o.articulos, o.hoy);
+    std::vector<TablaDelArchivo> tablas;
+    if (!CrearArchivo(archivo, generador, &tablas)) return kSalidaError;
+
+    QElapsedTimer reloj;
+    reloj.start();
+    try {
+        Base base(archivo.toStdString());
+        // The tables the generator filled, in the order the schema creates them.
+        std::vector<TablaDelArchivo> llenas;
+        for (const TablaDelArchivo& t : tablas) {
+            if (Cantidad(base, t.nombre) > t.filasEsquema) llenas.push_back(t);
+        }
+
+        QStringList enServidor;
+        for (const auto& t : servidor.ConMotor([](margenes::db::Motor& m) { return m.Tablas(); })) {
+            enServidor << t.nombre;
+        }
+        QStringList faltan;
+        for (const TablaDelArchivo& t : llenas) {
+            const QString nombre = QString::fromStdString(t.nombre);
+            if (!enServidor.contains(nombre, Qt::CaseInsensitive)) faltan << nombre;
+        }
+        if (!faltan.isEmpty()) {
+            return fallar(
+                QStringLiteral("a la %1 le faltan tablas del esquema (%2): cargue antes en ella "
+                               "los archivos de data/schema/postgresql (scripts/postgres lo hace "
+                               "al crear sus bases). No se cambió nada.")
+                    .arg(s.descripcion, faltan.join(QStringLiteral(", "))));
+        }
+
+        servidor.BeginTrans();
+        try {
+            if (o.reemplazar) {
+                for (auto t = llenas.rbegin(); t != llenas.rend(); ++t) {
+                    servidor.Execute(
+                        QStringLiteral("DELETE FROM %1").arg(QString::fromStdString(t->nombre)));
+                }
+            } else {
+                const auto r = servidor.ConMotor([](margenes::db::Motor& m) {
+                    return m.Ejecutar(QStringLiteral("SELECT count(*) FROM MA_ARTICULOS"));
+                });
+                const qint64 articulos = r.isEmpty() || r.first().filas.isEmpty()
+                                             ? 0
+                                             : r.first().filas.first().first().ComoEntero();
+                if (articulos > 0) {
+                    servidor.RollbackTrans();
+                    return fallar(QStringLiteral("la %1 ya tiene artículos (%2); use "
+                                                 "--reemplazar para vaciar las tablas de los "
+                                                 "datos de demostración y cargarlos de nuevo. "
+                                                 "No se cambió nada.")
+                                      .arg(s.descripcion)
+                                      .arg(articulos));
+                }
+            }
+            Copia copia(base, servidor);
+            for (const TablaDelArchivo& t : llenas) {
+                copia.Tabla(t, o.reemplazar);
+                copia.Contadores(t);
+            }
+            servidor.CommitTrans();
+        } catch (...) {
+            try {
+                servidor.RollbackTrans();
+            } catch (const margenes::ErrorEjecucion&) {
+                // A connection that is gone has undone the transaction itself.
+            }
+            throw;
+        }
+    } catch (const margenes::ErrorEjecucion& e) {
+        return fallar(QStringLiteral("no se pudieron cargar los datos en la %1: %2. No se "
+                                     "cambió nada.")
+                          .arg(s.descripcion, e.Descripcion()));
+    } catch (const std::exception& e) {
+        return fallar(QStringLiteral("no se pudieron cargar los datos en la %1: %2. No se "
+                                     "cambió nada.")
+                          .arg(s.descripcion, QString::fromUtf8(e.what())));
+    }
+    Resumen(s.descripcion, o, generador,
+            QStringLiteral(", copiados en %1 s")
+                .arg(static_cast<double>(reloj.elapsed()) / 1000.0, 0, 'f', 1));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Opciones o;
     if (!LeerOpciones(argc, argv, o)) return kSalidaOpciones;
+    if (EsTextoComando(o.salida)) return CargarServidor(o);
 
     const QString archivo = QString::fromStdString(o.salida);
     if (QFileInfo::exists(archivo)) {
@@ -840,40 +1217,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    try {
-        margenes::db::CrearBaseIncorporada(archivo);
-    } catch (const margenes::ErrorEjecucion& e) {
-        std::fprintf(stderr, "margenes-demo: %s\n", e.Descripcion().toUtf8().constData());
-        return kSalidaError;
-    }
-
     Generador generador(o.semilla, o.articulos, o.hoy);
-    try {
-        Base base(o.salida);
-        // One transaction without a journal: a failure throws the whole file away anyway.
-        base.Ejecutar(
-            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144;"
-            "PRAGMA temp_store=MEMORY;");
-        base.Ejecutar("BEGIN;");
-        generador.Llenar(base);
-        base.Ejecutar("COMMIT;");
-        // The program opens its files in WAL mode; leave the file that way.
-        base.Ejecutar("PRAGMA journal_mode=WAL;");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "margenes-demo: no se pudo llenar %s: %s\n", o.salida.c_str(),
-                     e.what());
-        Borrar(archivo);
-        return kSalidaError;
-    }
-
-    int ventas = 0;
-    for (const Lista& l : kListas) ventas += l.tipo == 'V' ? 1 : 0;
-    std::printf(
-        "%s: %lld artículos, %lld precios en %d listas de venta y %d de costo, %zu familias, "
-        "%zu rubros, %zu marcas, %d proveedores (semilla %llu, hoy %s)\n",
-        o.salida.c_str(), o.articulos, generador.precios(), ventas,
-        static_cast<int>(std::size(kListas)) - ventas, generador.familias(), std::size(kRubros),
-        std::size(kMarcas), kProveedores, static_cast<unsigned long long>(o.semilla),
-        o.hoy.toString(Qt::ISODate).toUtf8().constData());
+    if (!CrearArchivo(archivo, generador, nullptr)) return kSalidaError;
+    Resumen(archivo, o, generador);
     return 0;
 }

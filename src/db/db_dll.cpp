@@ -255,6 +255,27 @@ void DB_Dll::ReintentaConectar() {
     });
 }
 
+bool DB_Dll::EsConexionPerdida(long numero) {
+    return numero == db::error::kFalloGenerico || numero == db::error::kConexionCerrada;
+}
+
+void DB_Dll::RecuperarConexion() {
+    ReintentaConectar();
+    while (!gOpenFlag) {
+        ReintentaConectar();
+        if (gOpenFlag) break;
+        const QString texto =
+            kCRLF + kCRLF + kCRLF + QStringLiteral("Se perdio la conexion con la base de datos ") +
+            DB().gDBName + kCRLF + QStringLiteral(" Servidor ") + DB().gServidor + kCRLF + kCRLF +
+            QStringLiteral("Elija SI para reintentar conectarse") + kCRLF +
+            QStringLiteral("Elija NO para cerrar la aplicacion") + kCRLF + kCRLF + kCRLF;
+        if (ui().MsgBox(db::OcultarClave(texto), 4 + 16, QStringLiteral("AVISO AL OPERADOR")) !=
+            6) {
+            TerminarPrograma(1);
+        }
+    }
+}
+
 void DB_Dll::AbrirRecordset(QString& SentenciaSQL, db::Recordset& Lrcs,
                             db::Connection* Conexionactiva, int CursorType, int LockType,
                             long Options, bool ConvOracle) {
@@ -274,25 +295,9 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, db::Recordset& Lrcs,
         },
     };
     Correr(pasos, [&](const ErrorEjecucion& e) {
-        const bool perdida = (e.Numero() == db::error::kFalloGenerico ||
-                              e.Numero() == db::error::kConexionCerrada) &&
-                             gCnn.Errors().Count() > 0;
+        const bool perdida = EsConexionPerdida(e.Numero()) && gCnn.Errors().Count() > 0;
         if (perdida) {
-            ReintentaConectar();
-            while (!gOpenFlag) {
-                ReintentaConectar();
-                if (gOpenFlag) break;
-                const QString texto =
-                    kCRLF + kCRLF + kCRLF +
-                    QStringLiteral("Se perdio la conexion con la base de datos ") + DB().gDBName +
-                    kCRLF + QStringLiteral(" Servidor ") + DB().gServidor + kCRLF + kCRLF +
-                    QStringLiteral("Elija SI para reintentar conectarse") + kCRLF +
-                    QStringLiteral("Elija NO para cerrar la aplicacion") + kCRLF + kCRLF + kCRLF;
-                if (ui().MsgBox(db::OcultarClave(texto), 4 + 16,
-                                QStringLiteral("AVISO AL OPERADOR")) != 6) {
-                    TerminarPrograma(1);
-                }
-            }
+            RecuperarConexion();
             ++intentos;
             if (intentos < 3) return Accion::Repetir;
         }

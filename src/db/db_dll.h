@@ -54,6 +54,12 @@ class DB_Dll {
                         db::Connection* Conexionactiva = nullptr, int CursorType = -1,
                         int LockType = -1, long Options = -1, bool ConvOracle = true);
     void CierraRecordset(db::Recordset& LrcsTemp);
+    // Whether an error number means the connection was lost (the provider's generic failure, or
+    // a closed or invalid connection).
+    static bool EsConexionPerdida(long numero);
+    // After a lost connection: opens gCnn again, showing "AVISO AL OPERADOR" while it cannot;
+    // Yes tries again, No ends the program. Returns with the connection open.
+    void RecuperarConexion();
 
     // ---- Error treatment (errors.cpp) --------------------------------------------------------
     // Shows the error (Abort/Retry/Ignore with the critical icon unless `Botones`), appends one

@@ -131,6 +131,13 @@ Moneda Numero(const Valor& valor) {
 // The eleven values of one call of ABM_QUENARO.
 using Alta = QList<Valor>;
 
+// The statement that removes the row a call stores, should it be there already.
+QString Quitar(const Alta& alta) {
+    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+           TextoSql(alta[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO = ") +
+           TextoSql(alta[2].ComoTexto());
+}
+
 // The call as a statement: texts quoted, numbers as SQLValue writes them, no blanks after the
 // commas.
 QString Sentencia(const Alta& alta) {
@@ -239,10 +246,12 @@ class Fecha {
 // Leaving on an error marks the run as failed: what is stored is not the whole answer.
 class Pasos {
   public:
-    Pasos(const Tratamiento& trata, bool* fallida) : trata_(trata), fallida_(fallida) {}
+    Pasos(const Tratamiento& trata, bool* fallida, int& perdidas)
+        : trata_(trata), fallida_(fallida), perdidas_(perdidas) {}
 
     template <typename F>
     bool operator()(F&& paso) const {
+        perdidas_ = 0;
         // The step is handed over by reference: no copy of it for each step of each article.
         if (Paso(trata_, kRutina, std::function<void()>(std::ref(paso)))) return true;
         if (fallida_ != nullptr) *fallida_ = true;
@@ -252,6 +261,7 @@ class Pasos {
   private:
     const Tratamiento& trata_;
     bool* fallida_;
+    int& perdidas_;  // lost connections met by the step at hand
 };
 
 // The rows to store. On the embedded engine they go in batches, each inside one transaction: a
@@ -284,7 +294,17 @@ class Altas {
         pendientes_.reserve(lote_);
         if (lote.size() > 1 && EnUnaTransaccion(lote)) return true;
         for (const Alta& alta : lote) {
-            if (!paso_([&] { EjecutarAlta(alta, incorporado_); })) return false;
+            // A store that failed may still have taken effect (a connection lost after the
+            // server stored the row, before it answered): a repeated one first removes the row,
+            // so that the article ends stored once.
+            bool repetida = false;
+            if (!paso_([&] {
+                    if (repetida) DB().gCnn.Execute(Quitar(alta));
+                    repetida = true;
+                    EjecutarAlta(alta, incorporado_);
+                })) {
+                return false;
+            }
         }
         return true;
     }
@@ -342,9 +362,19 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                     bool* Fallida) {
     if (Fallida != nullptr) *Fallida = false;
     Tratamiento trata;
-    const Pasos paso(trata, Fallida);
+    // Lost connections met by the step at hand.
+    int perdidas = 0;
+    const Pasos paso(trata, Fallida, perdidas);
     Altas altas(paso);
     trata = [&](const ErrorEjecucion& error, std::string_view) {
+        // A lost connection (a server restarted in the middle of the run) is opened again, as
+        // AbrirRecordset does, and the step runs again once by itself; a second loss in the
+        // same step is shown. Without this nothing would reopen it: every later statement,
+        // a Retry included, would fail the same way.
+        if (DB_Dll::EsConexionPerdida(error.Numero())) {
+            DB().RecuperarConexion();
+            if (++perdidas == 1) return resp::kReintentar;
+        }
         // The rows computed before the error are stored before it is shown, as they were
         // before it happened; leaving at one of them leaves the run there.
         if (!altas.Enviar()) return resp::kAnular;

@@ -175,6 +175,15 @@ void Conectar(const QString& comando, QString& ConnString, long lCursor) {
         if (ConnString.isEmpty())
             ConnString = TextoConexionPostgreSQL(servidor, base, login, clave);
         DB().gProveedor = QStringLiteral("PostgreSQL");
+    } else if (ConnString.isEmpty() && !servidor.contains(u'#') &&
+               ServidorSinPuerto(servidor) != Recortar(servidor)) {
+        // A server named with its port ("SRV:1500", "tcp/SRV:1500"): gServidor keeps the bare
+        // name the messages show, and the connection text keeps the port, which a text built
+        // from gServidor alone would lose (the server would be looked for on port 1433).
+        ConnString = QStringLiteral("PROVIDER=") + DB_Dll::pSQLOLEDB() +
+                     QStringLiteral(";Server=") + Recortar(servidor) +
+                     QStringLiteral(";Database =") + base + QStringLiteral(";UId=") + login +
+                     QStringLiteral(";Pwd=") + clave + u';' + DB().gExtended;
     }
 
     DB().gUsuario = login;
@@ -306,6 +315,9 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
         PasoArranque(QStringLiteral("gCadenaDSN"), [] {
             gCadenaDSN = QStringLiteral("DSN=") + DB().gDBName + QStringLiteral("; UID=") +
                          DB().gUsuario + QStringLiteral("; PWD=") + DB().gUserPassWord;
+            // The report runner names the database alone: it opens it the way the program did
+            // (a server's database name may also be the name of a file beside the program).
+            db::RegistrarConexion(DB().gDBName, DB().gConnString);
         });
         PasoArranque(QStringLiteral("AsignarCarpeta"),
                      [&] { MotorReportes().AsignarCarpeta(carpeta); });
@@ -346,10 +358,20 @@ void ConectarEstadisticas() {
             estadisticas.gDBName = ArchivoEstadisticasIncorporado();
         }
     });
+    // On a PostgreSQL server the statistics database is a database of the same server and
+    // port, reached with a PostgreSQL connection text (a SQL Server text would go to the SQL
+    // Server driver and port).
+    QString cadena;
     Silencioso([&] {
-        QString sinCadena;
-        estadisticas.OpenServerADODB(false, 3, sinCadena, true, false);
+        const db::ParametrosConexion principal = db::LeerTextoConexion(DB().gConnString);
+        if (db::ClaseDeProveedor(principal.proveedor) != db::ClaseServidor::PostgreSQL) return;
+        QString servidor = QStringLiteral("postgresql/") + principal.servidor;
+        if (!principal.puerto.isEmpty()) servidor += u':' + principal.puerto;
+        estadisticas.gProveedor = QStringLiteral("PostgreSQL");
+        cadena = TextoConexionPostgreSQL(servidor, estadisticas.gDBName, estadisticas.gUsuario,
+                                         estadisticas.gUserPassWord);
     });
+    Silencioso([&] { estadisticas.OpenServerADODB(false, 3, cadena, true, false); });
     // Each statement of the opened branch runs even when the one before it failed.
     if (estadisticas.gOpenFlag) {
         Silencioso([&] { estadisticas.gCnn.SetDefaultDatabase(ajuste::BaseEstadisticas()); });

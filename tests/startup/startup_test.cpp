@@ -352,10 +352,12 @@ TEST_F(Arranque, TextoDeComandoLlegaALaConexionYALasVariables) {
          .servidor = "SRV",
          .usuario = "USR",
          .parametro = "ABCDEFGHIJKLMNOPQR"},
+        // gServidor is the bare name; the connection text keeps the port.
         {.nombre = "puerto y protocolo",
          .linea = "@server=tcp/SRV:1433; @usuario=USR;",
          .servidor = "SRV",
-         .usuario = "USR"},
+         .usuario = "USR",
+         .cadena = "PROVIDER=SQLOLEDB;Server=tcp/SRV:1433;Database =;UId=USR;Pwd=;"},
         {.nombre = "demas claves",
          .linea = "@ParametroAdicional=X1; @Menu= M2 ; @server=SRV; @usuario=USR; "
                   "@UsuarioLogeado=JUAN; @Caja=2;",

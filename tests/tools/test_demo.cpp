@@ -9,10 +9,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "motor_prueba.h"
+#include "platform/db/connection.h"
+#include "runtime/error_ejecucion.h"
+#include "runtime/texto.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -526,6 +533,176 @@ TEST(Demo, NoSobrescribeUnArchivoSalvoConReemplazar) {
     ASSERT_EQ(c.codigo, 0) << c.errores.toStdString();
     BaseAbierta db = Abrir(archivo);
     EXPECT_EQ(Numero(db.get(), "SELECT count(*) FROM MA_ARTICULOS"), 5);
+}
+
+// --- On the test server ---------------------------------------------------------------------
+
+namespace db = margenes::db;
+using margenes::Valor;
+
+// A database of its own on the test server (MARGENES_POSTGRESQL), copied from the schema's
+// template and dropped at the end, with its command text for the generator.
+class BaseEnServidor {
+  public:
+    BaseEnServidor() : base_(margenes::prueba::Motor::PostgreSQL) {}
+
+    // The command text, with another password when one is given.
+    QString Comando(const QString& clave = QString()) const {
+        if (clave.isNull()) return base_.TextoComando();
+        const margenes::TextoComando v = margenes::LeerTextoComando(base_.TextoComando()).valores;
+        return QStringLiteral("@server=%1; @dbname=%2; @usuario=%3; @Password=%4;")
+            .arg(v.servidor, v.baseDatos, v.usuario, clave);
+    }
+    QString Conexion() const { return base_.TextoConexion(); }
+    QString Clave() const { return margenes::LeerTextoComando(base_.TextoComando()).valores.clave; }
+
+  private:
+    margenes::prueba::BaseNueva base_;
+};
+
+// A cell in a form both engines give alike: numbers as numbers (21 and 21.0000 are one value),
+// flags as 0/1,
+// dates in ISO form, texts without trailing blanks (the server drops them on the way in; texts
+// compare without them on both engines).
+QString TextoDe(const Valor& v) {
+    switch (v.tipo()) {
+        case Valor::Tipo::Vacio:
+        case Valor::Tipo::Nulo:
+            return QStringLiteral("<null>");
+        case Valor::Tipo::Booleano:
+            // A BIT column of the embedded engine reads as a flag, the server's smallint as 0/1.
+            return v.ComoBooleano() ? QStringLiteral("1") : QStringLiteral("0");
+        case Valor::Tipo::Entero:
+        case Valor::Tipo::Doble:
+        case Valor::Tipo::Moneda:
+            return QString::number(v.ComoDoble(), 'g', 15);
+        case Valor::Tipo::Fecha: {
+            const QDateTime f = v.ComoFecha();
+            return f.time() == QTime(0, 0) ? f.date().toString(Qt::ISODate)
+                                           : f.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        case Valor::Tipo::Texto:
+            break;
+    }
+    return margenes::RecortarDer(v.ComoTexto());
+}
+
+// Every row of a table, each as the text of its cells, sorted.
+QStringList FilasOrdenadas(db::Connection& c, const QString& tabla) {
+    const auto resultados = c.ConMotor(
+        [&](db::Motor& m) { return m.Ejecutar(QStringLiteral("SELECT * FROM %1").arg(tabla)); });
+    QStringList filas;
+    if (resultados.isEmpty()) return filas;
+    for (const QList<Valor>& fila : resultados.first().filas) {
+        QStringList celdas;
+        for (const Valor& v : fila) celdas << TextoDe(v);
+        filas << celdas.join(QStringLiteral(" | "));
+    }
+    filas.sort();
+    return filas;
+}
+
+// Every table of the file (the embedded engine's procedure table aside) holds on the server the
+// same rows as in the file.
+void MismasFilas(const QString& archivo, const QString& conexion) {
+    db::Connection local;
+    local.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(archivo));
+    db::Connection servidor;
+    servidor.Open(conexion);
+    BaseAbierta sqlite = Abrir(archivo);
+    const auto tablas = Filas(sqlite.get(),
+                              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                              "LIKE 'sqlite%' AND name <> 'sys_procedimientos' ORDER BY name");
+    ASSERT_GT(tablas.size(), 20u);
+    for (const auto& t : tablas) {
+        const QString tabla = QString::fromStdString(t[0]);
+        const QStringList enArchivo = FilasOrdenadas(local, tabla);
+        const QStringList enServidor = FilasOrdenadas(servidor, tabla);
+        ASSERT_EQ(enServidor.size(), enArchivo.size()) << tabla.toStdString();
+        for (qsizetype i = 0; i < enArchivo.size(); ++i) {
+            ASSERT_EQ(enServidor[i].toStdString(), enArchivo[i].toStdString())
+                << tabla.toStdString();
+        }
+    }
+}
+
+void SinClave(const Corrida& c, const QString& clave) {
+    EXPECT_FALSE(c.salida.contains(clave)) << "la clave aparece en la salida";
+    EXPECT_FALSE(c.errores.contains(clave)) << "la clave aparece en los errores";
+}
+
+// The same seed to a file and to the server gives the same rows; a database that already holds
+// articles is refused and left as it was; --reemplazar loads it again with another seed.
+TEST(DemoEnServidor, LasMismasFilasQueElArchivoSoloReemplazaConReemplazar) {
+    QTemporaryDir carpeta;
+    BaseEnServidor base;
+    auto archivoDe = [&](const char* semilla) {
+        const QString archivo = carpeta.filePath(QStringLiteral("s%1.db").arg(semilla));
+        const Corrida c = Generar(
+            {"--articulos", "1500", "--semilla", semilla, "--hoy", kHoy, "--salida", archivo});
+        EXPECT_EQ(c.codigo, 0) << c.errores.toStdString();
+        return archivo;
+    };
+    auto alServidor = [&](const char* semilla, bool reemplazar) {
+        QStringList argumentos{"--articulos", "1500", "--semilla", semilla, "--hoy", kHoy};
+        if (reemplazar) argumentos << "--reemplazar";
+        const Corrida c = Generar(argumentos << "--salida" << base.Comando());
+        SinClave(c, base.Clave());
+        return c;
+    };
+
+    Corrida c = alServidor("7", false);
+    ASSERT_EQ(c.codigo, 0) << c.errores.toStdString();
+    EXPECT_TRUE(c.salida.contains(QStringLiteral("1500 artículos"))) << c.salida.toStdString();
+    const QString siete = archivoDe("7");
+    MismasFilas(siete, base.Conexion());
+
+    c = alServidor("8", false);
+    EXPECT_EQ(c.codigo, 1);
+    EXPECT_TRUE(c.errores.contains(QStringLiteral("ya tiene artículos")) &&
+                c.errores.contains(QStringLiteral("--reemplazar")))
+        << c.errores.toStdString();
+    MismasFilas(siete, base.Conexion());
+
+    c = alServidor("8", true);
+    ASSERT_EQ(c.codigo, 0) << c.errores.toStdString();
+    MismasFilas(archivoDe("8"), base.Conexion());
+
+    // Copied row ids do not stop the program's own inserts: the counters went on past them.
+    db::Connection servidor;
+    servidor.Open(base.Conexion());
+    EXPECT_NO_THROW(servidor.Execute(QStringLiteral(
+        "INSERT INTO MA_CONTACTOS (Codigo, Nombre_y_Apellido) VALUES ('100001', 'Otro')")));
+}
+
+// Each refusal says why, changes nothing and never shows the password.
+TEST(DemoEnServidor, RehusaSinEsquemaSinServidorPostgresYConClaveErronea) {
+    BaseEnServidor incompleta;
+    {
+        db::Connection c;
+        c.Open(incompleta.Conexion());
+        c.Execute(QStringLiteral("DROP TABLE MA_PRECIOS CASCADE"));
+    }
+    Corrida c = Generar({"--articulos", "10", "--salida", incompleta.Comando()});
+    EXPECT_EQ(c.codigo, 1);
+    EXPECT_TRUE(c.errores.contains(QStringLiteral("faltan tablas")) &&
+                c.errores.contains(QStringLiteral("MA_PRECIOS")) &&
+                c.errores.contains(QStringLiteral("data/schema/postgresql")))
+        << c.errores.toStdString();
+    SinClave(c, incompleta.Clave());
+
+    const QString otraClave = QStringLiteral("NoEsLaClave-7731");
+    c = Generar({"--articulos", "10", "--salida", incompleta.Comando(otraClave)});
+    EXPECT_EQ(c.codigo, 1);
+    EXPECT_TRUE(c.errores.contains(QStringLiteral("no se puede conectar")))
+        << c.errores.toStdString();
+    SinClave(c, otraClave);
+
+    c = Generar({"--articulos", "10", "--salida",
+                 "@server=SRV01; @dbname=margenes; @usuario=sa; @Password=Secreto-991;"});
+    EXPECT_EQ(c.codigo, 2);
+    EXPECT_TRUE(c.errores.contains(QStringLiteral("PostgreSQL"))) << c.errores.toStdString();
+    SinClave(c, QStringLiteral("Secreto-991"));
 }
 
 }  // namespace

@@ -71,7 +71,17 @@ bool BloqueoNombrado::Tomar(Connection& conexion, const QString& nombre) {
     const QString dueno = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const qint64 proceso = QCoreApplication::applicationPid();
     const QString equipo = Equipo();
-    conexion.ConMotor([&](Motor& m) { return m.Ejecutar(kCrear); });
+    conexion.ConMotor([&](Motor& m) {
+        try {
+            return m.Ejecutar(kCrear);
+        } catch (const ErrorMotor&) {
+            // Sessions creating the table at the same moment on a server: the later ones do not
+            // see the first one's table yet, and fail on the server's catalogue (a duplicate
+            // key, type or relation). The table is there now, and asking again finds it; a
+            // failure of any other cause fails again.
+            return m.Ejecutar(kCrear);
+        }
+    });
 
     // Each statement is atomic on its own: a free name is inserted only when no row holds it,
     // a stale row is replaced only if it still belongs to the owner that was judged stale.

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include "platform/db/codigos.h"
@@ -17,6 +19,16 @@ namespace {
 EnvoltorioMotor& Envoltorio() {
     static EnvoltorioMotor envoltorio;
     return envoltorio;
+}
+
+struct Registro {
+    QMutex cerrojo;
+    QHash<QString, QString> textos;
+};
+
+Registro& Registradas() {
+    static Registro registro;
+    return registro;
 }
 
 // The keys of a connection text, trimmed and upper-cased; the first occurrence wins.
@@ -112,6 +124,24 @@ std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros) {
 
 void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio) {
     Envoltorio() = std::move(envoltorio);
+}
+
+void RegistrarConexion(const QString& nombreBase, const QString& textoConexion) {
+    Registro& r = Registradas();
+    const QMutexLocker cierre(&r.cerrojo);
+    if (textoConexion.isEmpty()) {
+        r.textos.remove(nombreBase.trimmed());
+    } else {
+        r.textos.insert(nombreBase.trimmed(), textoConexion);
+    }
+}
+
+std::optional<QString> ConexionRegistrada(const QString& nombreBase) {
+    Registro& r = Registradas();
+    const QMutexLocker cierre(&r.cerrojo);
+    const auto it = r.textos.constFind(nombreBase.trimmed());
+    if (it == r.textos.constEnd()) return std::nullopt;
+    return *it;
 }
 
 QString OcultarClave(const QString& texto) {

@@ -37,6 +37,13 @@ std::unique_ptr<Motor> CrearMotor(const ParametrosConexion& parametros);
 using EnvoltorioMotor = std::function<std::unique_ptr<Motor>(std::unique_ptr<Motor>)>;
 void InstalarEnvoltorioMotor(EnvoltorioMotor envoltorio);
 
+// The connection text the program opened its database with, by the database's name, for the
+// parts that later name the database alone (the report runner's "DSN=<database>"). Kept in
+// memory only; registering a name again replaces its text, an empty text forgets it. Names are
+// compared as written, blanks around them aside: server database names are exact.
+void RegistrarConexion(const QString& nombreBase, const QString& textoConexion);
+std::optional<QString> ConexionRegistrada(const QString& nombreBase);
+
 // The text with the value of every credential fragment of a connection text ("Pwd=",
 // "Password=", "Database Password=", "@Password=", in any case, wherever it stands) replaced by
 // "****"; the rest of the text, ordinary words included, is left as it is. Every text that may

@@ -1,6 +1,7 @@
 #include "platform/reports/motor_reportes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -68,6 +69,28 @@ QString Parte(const QString& texto, const QString& clave) {
         }
     }
     return QString();
+}
+
+// A database file of the embedded engine, by its header: a server database may share its name
+// with a file of the program folder (the program itself is "margenes").
+bool EsArchivoSqlite(const QString& ruta) {
+    static const QByteArray kCabecera("SQLite format 3\0", 16);
+    QFile archivo(ruta);
+    if (!QFileInfo(ruta).isFile() || !archivo.open(QIODevice::ReadOnly)) return false;
+    return archivo.read(kCabecera.size()) == kCabecera;
+}
+
+// The connection text for the runner's "DSN=<database>; UID=...; PWD=...": the one the program
+// registered for that database (server or file alike), else the database file of that name
+// (`archivo`, resolved in the program folder) when it really is one, else the ODBC data source
+// of that name.
+QString TextoDeLaBase(const QString& conexion, const QString& base, const QString& archivo) {
+    if (const std::optional<QString> registrada = db::ConexionRegistrada(base)) return *registrada;
+    if (EsArchivoSqlite(archivo)) {
+        return QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(archivo);
+    }
+    return QStringLiteral("PROVIDER=MSDASQL;Server=%1;DSN=%1;UID=%2;PWD=%3;")
+        .arg(base, Parte(conexion, QStringLiteral("UID")), Parte(conexion, QStringLiteral("PWD")));
 }
 
 // The rows' data source as one statement in the server's dialect, with the selection as a
@@ -301,17 +324,8 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
     // The data: its own connection, the looked-up values, the rows.
     db::Connection conexion;
     const QString base = Parte(Conexion, QStringLiteral("DSN"));
-    QString texto = Conexion;
-    if (!base.isEmpty()) {
-        const QString archivoBase = RutaEnCarpeta(base);
-        if (QFileInfo(archivoBase).isFile()) {
-            texto = QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(archivoBase);
-        } else {
-            texto = QStringLiteral("PROVIDER=MSDASQL;Server=%1;DSN=%1;UID=%2;PWD=%3;")
-                        .arg(base, Parte(Conexion, QStringLiteral("UID")),
-                             Parte(Conexion, QStringLiteral("PWD")));
-        }
-    }
+    const QString texto =
+        base.isEmpty() ? Conexion : TextoDeLaBase(Conexion, base, RutaEnCarpeta(base));
     try {
         conexion.Open(texto);
     } catch (const ErrorEjecucion& e) {

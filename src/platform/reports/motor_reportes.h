@@ -10,9 +10,10 @@ namespace margenes {
 // or CSV for people who continue in a spreadsheet). One program-wide instance, MotorReportes().
 //
 // Layout files are JSON documents (see diseno.h and data/reports). The connection text names a
-// database file of the embedded engine (absolute, or relative to the program folder) or else an
-// ODBC data source; the runner opens its own connection and reads the rows with the selection
-// as a condition with bound values.
+// database: the runner opens the connection the program registered for that name
+// (db::RegistrarConexion), else a database file of the embedded engine (absolute, or relative to
+// the program folder) when it really is one, else an ODBC data source; it reads the rows with the
+// selection as a condition with bound values.
 //
 // Failures (a missing or invalid layout file, a formula with bad text or nested too deep, a
 // database error, a printer that does not exist, an output file that cannot be written) raise

@@ -27,6 +27,7 @@
 #endif
 
 #include "platform/db/connection.h"
+#include "platform/db/fabrica.h"
 #include "platform/db/sqlite/esquema.h"
 #include "platform/reports/motor_reportes.h"
 #include "platform/ui/ui_guion.h"
@@ -411,6 +412,49 @@ TEST_F(Runner, FinalizarOlvidaLasFormulasYLaBaseSePuedeNombrarConRutaAbsoluta) {
     EXPECT_EQ(lineas.first(),
               U("\"Grupo\",\"Código\",\"Descripción\",\"Costo\",\"Precio ref.\",\"Margen %\""));
     EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("\"\",\"A001\""))) << lineas[1].toStdString();
+}
+
+// A server database may be named like a file beside the program (the program itself is
+// "margenes"): the runner opens the connection the program registered for that name, never the
+// file; without one, a file that is no SQLite database is not opened as one.
+TEST_F(Runner, LaBaseRegistradaSeUsaAunqueUnArchivoLleveSuNombre) {
+    {
+        QFile programa(carpeta_.filePath(QStringLiteral("margenes")));
+        ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+        programa.write(QByteArray("\x7f"
+                                  "ELF\x02\x01\x01",
+                                  7) +
+                       QByteArray(4096, '\0'));
+    }
+    struct Olvidar {
+        ~Olvidar() { db::RegistrarConexion(QStringLiteral("margenes"), QString()); }
+    } olvidar;
+    db::RegistrarConexion(
+        QStringLiteral("margenes"),
+        QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(base_));
+    const QString conexion = QStringLiteral("DSN=margenes; UID=demo; PWD=secreta");
+    const QString csv = Salida(QStringLiteral("registrada.csv"));
+    Motor().SetArchivoSalida(csv);
+    Ejecutar(QStringLiteral("RP_Quenaro.rpt"), FormulasPorRubro(), QString(), conexion);
+    EXPECT_EQ(Motor().UltimasFilas(), 4);
+    EXPECT_TRUE(LeerTexto(csv).contains(QStringLiteral("\"B002\",\"Gaseosa cola\"")));
+
+    // Not registered: the file is no database, so the name is taken for an ODBC data source,
+    // which does not exist; the message masks the password of the runner's text.
+    db::RegistrarConexion(QStringLiteral("margenes"), QString());
+    QFile::remove(csv);
+    try {
+        Ejecutar(QStringLiteral("RP_Quenaro.rpt"), FormulasPorRubro(), QString(), conexion);
+        ADD_FAILURE() << "a file that is no SQLite database was opened";
+    } catch (const ErrorEjecucion& e) {
+        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("DSN=margenes; UID=demo; PWD=****")))
+            << e.Descripcion().toStdString();
+        EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("secreta")))
+            << e.Descripcion().toStdString();
+        EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("not a database")))
+            << e.Descripcion().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(csv));
 }
 
 TEST_F(Runner, LaVistaPreviaPasaPorUiShowModalYDibujaLasPaginas) {

@@ -50,18 +50,31 @@ void MotorConFallas::Antes() {
     }
 }
 
+void MotorConFallas::Despues() {
+    if (control_->perdidasTrasEjecutar > 0 && !cortada_) {
+        --control_->perdidasTrasEjecutar;
+        ++control_->perdidasProducidas;
+        cortada_ = true;
+        throw ErrorMotor(ErrorPerdida());
+    }
+}
+
 QList<Resultado> MotorConFallas::Ejecutar(const QString& sql) {
     ++control_->sentencias;
     control_->textos << sql;
     Antes();
-    return real_->Ejecutar(sql);
+    QList<Resultado> resultados = real_->Ejecutar(sql);
+    Despues();
+    return resultados;
 }
 
 Resultado MotorConFallas::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {
     ++control_->sentencias;
     control_->textos << sql;
     Antes();
-    return real_->EjecutarConParametros(sql, valores);
+    Resultado resultado = real_->EjecutarConParametros(sql, valores);
+    Despues();
+    return resultado;
 }
 
 }  // namespace margenes::db

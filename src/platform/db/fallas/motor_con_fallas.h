@@ -14,6 +14,10 @@ struct ControlFallas {
     // every statement fails with the provider's generic failure until it is closed and opened
     // again, as a server connection that was cut.
     int perdidasPendientes = 0;
+    // The next statements (Ejecutar) run on the real engine and then fail as a dropped
+    // connection: a statement whose effect is unknown to the program (the server did it, and
+    // the link broke before its answer came back).
+    int perdidasTrasEjecutar = 0;
     // The next openings fail as a server that cannot be reached.
     int aperturasFallidas = 0;
     // The next statements fail with this server error (when `Number` is not 0).
@@ -79,6 +83,7 @@ class MotorConFallas : public Motor {
 
   private:
     void Antes();
+    void Despues();
     std::unique_ptr<Motor> real_;
     std::shared_ptr<ControlFallas> control_;
     bool cortada_ = false;

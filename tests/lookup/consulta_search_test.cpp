@@ -12,12 +12,15 @@
 #include <memory>
 
 #include "db/db_dll.h"
+#include "lookup/busqueda_sql.h"
 #include "lookup/definiciones.h"
 #include "lookup/lib_clscons3.h"
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
 #include "lookup/modelo_consulta.h"
 #include "motor_prueba.h"
+#include "platform/db/codigos.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/ui_guion.h"
 #include "runtime/texto.h"
 
@@ -445,6 +448,48 @@ TEST_F(Consultas3, CreacionDesdeLaConfiguracion) {
     EXPECT_TRUE(sinBase.MuestraStock.isEmpty());
     EXPECT_EQ(sinBase.StkNivel4, Valor(0));
     EXPECT_FALSE(sinBase.UsaConsultaLike());
+}
+
+// The F5 search of the windows: typed text is matched as text, whatever it holds.
+TEST_F(Consultas3, TextoTipeadoEnBusquedaSoloComoTexto) {
+    DB().gCnn.Execute(
+        T("INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('  40', 'Oferta 100%'), "
+          "('  41', 'Oferta 1000'), ('  42', 'a_b'), ('  43', 'axb'), ('  44', 'O''Brien'), "
+          "('  45', '[x] c:\\d'), ('  46', 'x c:\\d')"));
+    struct Busqueda {
+        const char* texto;
+        bool enCualquierParte;
+        const char* patron;
+        QStringList codigos;
+    };
+    const Busqueda casos[] = {
+        {"Oferta 100%", false, "'Oferta 100\\%%'", {T("40")}},
+        {"a_b", false, "'a\\_b%'", {T("42")}},
+        {"o'brien", false, "'o''brien%'", {T("44")}},
+        {"[x]", false, "'\\[x]%'", {T("45")}},
+        {"c:\\d", true, "'%c:\\\\d%'", {T("45"), T("46")}},
+        {"ofe*100", false, "'ofe%100%'", {T("40"), T("41")}},
+        {"ofe 100%", true, "'%ofe%100\\%%'", {T("40")}},
+        {"'; DELETE FROM TA_RUBROS; --", true, "'%'';%DELETE%FROM%TA\\_RUBROS;%--%'", {}},
+        {"%", true, "'%\\%%'", {T("40")}},
+    };
+    for (const Busqueda& b : casos) {
+        SCOPED_TRACE(b.texto);
+        EXPECT_EQ(PatronBusqueda(T(b.texto), b.enCualquierParte), T(b.patron));
+        QString sql = T("SELECT IdRubro FROM V_TA_RUBROS WHERE ") +
+                      CondicionBusqueda(T("Descripcion"), T(b.texto), b.enCualquierParte) +
+                      T(" ORDER BY IdRubro");
+        db::Recordset rs;
+        DB().AbrirRecordset(sql, rs);
+        QStringList codigos;
+        for (; rs.State() == db::kStateOpen && !rs.Eof(); rs.MoveNext()) {
+            codigos.append(Recortar(rs[T("IdRubro")].ComoTexto()));
+        }
+        DB().CierraRecordset(rs);
+        EXPECT_EQ(codigos, b.codigos);
+    }
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+    EXPECT_EQ(Filas("TA_RUBROS"), 10);
 }
 
 // ---- The option lookups ---------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/db/connection.h"
@@ -26,26 +27,41 @@ enum class Motor { Incorporado, PostgreSQL };
 
 // What honestly differs between the engines, where the program does not feel it.
 struct Peculiaridades {
-    // The client's type code of a text column (the embedded engine reports its texts as
-    // Unicode, 202; the ODBC driver reports varchar, 200) and of a date-only column (SQLite has
-    // no date type: every date column is a timestamp, 135; PostgreSQL's date is 133).
-    int tipoTexto = 202;
-    int tipoFecha = 135;
-    // The native error of a duplicate key and the first words of the engine's message for it.
-    long nativoClaveDuplicada = 0;
-    // The engine can run a statement on a database another connection holds a write lock on
-    // without waiting (the server's row locks; the embedded file lock makes it wait).
-    bool escriturasConcurrentes = false;
+    // The client's type code of the schema's text columns and whether it reports their declared
+    // size. The embedded engine reports the declared varchar(n) (200, n); on PostgreSQL every
+    // text column is citext, a type the driver does not know, which it reports as a wide
+    // varchar of its largest size (202, 255). The program reads neither.
+    int tipoTexto = 200;
+    bool tamanoTexto = true;
+    // The SQLSTATE of a duplicate key: the embedded engine gives SQL Server's, the server its
+    // own (23505); the native number (2627) the program reacts to is the same on both.
+    QString estadoClaveDuplicada;
+    // PostgreSQL picks a procedure by its name and number of arguments, so a call with too few
+    // or too many is a call of no procedure at all (2812) rather than 201 or 8144.
+    bool cuentaArgumentos = true;
+    // The rows a procedure call reports as changed: CALL on PostgreSQL reports none (-1). The
+    // program never reads it.
+    long afectadosPorProcedimiento = 1;
 };
 
 const char* NombreMotor(Motor motor);
+// GoogleTest prints the engine's name in failure messages.
+inline void PrintTo(Motor motor, std::ostream* os) {
+    *os << NombreMotor(motor);
+}
 const Peculiaridades& PeculiaridadesDe(Motor motor);
 
 // A fresh database with the project's schema; the server's copy is dropped when this goes.
 // Creating one on the server without MARGENES_POSTGRESQL raises ErrorEjecucion saying so.
+// Create it before installing an engine wrapper (db::InstalarEnvoltorioMotor): the one
+// connection that creates and drops the server's databases must not get the faults.
 class BaseNueva {
   public:
     explicit BaseNueva(Motor motor);
+    // A copy of the embedded database file `origen` (a generated demo database): on the
+    // embedded engine the file itself, on the server a copy of a database loaded once per test
+    // program with the rows of every table of the file.
+    BaseNueva(Motor motor, const QString& origen);
     ~BaseNueva();
     BaseNueva(const BaseNueva&) = delete;
     BaseNueva& operator=(const BaseNueva&) = delete;
@@ -59,12 +75,19 @@ class BaseNueva {
     QString TextoComando() const;
     // The database file (embedded) or the database name (server).
     QString Nombre() const { return nombre_; }
+    // The login and password of the command text.
+    QString Usuario() const;
+    QString Clave() const;
 
   private:
     Motor motor_;
     std::unique_ptr<QTemporaryDir> carpeta_;
     QString nombre_;
 };
+
+// Copies the rows of every table of `origen` into the same tables of `destino`, whose rows
+// go first. Both hold the project's schema.
+void CopiarTablas(db::Connection& origen, db::Connection& destino);
 
 // The server's command text from the environment with another database in it; empty when
 // MARGENES_POSTGRESQL names no server.

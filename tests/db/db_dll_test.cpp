@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "db/db_dll.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/fallas/motor_con_fallas.h"
@@ -47,13 +48,24 @@ class BaseDeDatos : public ::testing::Test {
         qunsetenv("MARGENES_CARPETA");
     }
 
-    // Connects DB() to the test database the way the start-up does.
+    // Connects DB() to the test database the way the start-up does: the embedded engine by its
+    // file, the server by the connection text made from the command text.
     void Conectar(const QString& usuario = QStringLiteral("ana")) {
-        DB().gServidor = QStringLiteral("sqlite");
-        DB().gDBName = archivo_;
         DB().gUsuario = usuario;
         DB().gUserPassWord = QStringLiteral("clave");
         QString cadena;
+        if (servidor_ == nullptr) {
+            DB().gServidor = QStringLiteral("sqlite");
+            DB().gDBName = archivo_;
+        } else {
+            DB().gServidor = QStringLiteral("127.0.0.1");
+            DB().gDBName = servidor_->Nombre();
+            DB().gProveedor = QStringLiteral("PostgreSQL");
+            // The start-up's login: a reconnection gives it again in place of the text's.
+            DB().gUsuario = servidor_->Usuario();
+            DB().gUserPassWord = servidor_->Clave();
+            cadena = servidor_->TextoConexion();
+        }
         DB().OpenServerADODB(false, 3, cadena, true, true);
     }
 
@@ -65,9 +77,31 @@ class BaseDeDatos : public ::testing::Test {
 
     QTemporaryDir carpeta_;
     QString archivo_;
+    std::unique_ptr<prueba::BaseNueva> servidor_;  // set: Conectar goes to the server
     std::shared_ptr<db::ControlFallas> control_;
     UiGuion* guion_ = nullptr;
     std::unique_ptr<Ui> anterior_;
+};
+
+// The cases that hold on every engine.
+class EnCadaMotor : public BaseDeDatos, public ::testing::WithParamInterface<prueba::Motor> {
+  protected:
+    // The server's database comes before the fault-injecting wrapper, which would take the
+    // connection that creates and drops it.
+    void SetUp() override {
+        if (GetParam() != prueba::Motor::Incorporado) {
+            try {
+                servidor_ = std::make_unique<prueba::BaseNueva>(GetParam());
+            } catch (const ErrorEjecucion& e) {
+                FAIL() << "no hay base de prueba: " << e.Descripcion().toStdString();
+            }
+        }
+        BaseDeDatos::SetUp();
+    }
+    void TearDown() override {
+        BaseDeDatos::TearDown();
+        servidor_.reset();
+    }
 };
 
 TEST_F(BaseDeDatos, TextosDeConexion) {
@@ -223,7 +257,7 @@ TEST_F(BaseDeDatos, PideParametrosAntesDeConectarYMarcaOracle) {
         d.gConnString.startsWith(QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=XE;")));
 }
 
-TEST_F(BaseDeDatos, ConsultaQuePierdeLaConexionDosVecesSeRepiteUnaVezYLlegaAlTratamiento) {
+TEST_P(EnCadaMotor, ConsultaQuePierdeLaConexionDosVecesSeRepiteUnaVezYLlegaAlTratamiento) {
     Conectar();
     ASSERT_TRUE(DB().gOpenFlag);
     const int aperturas = control_->aperturas;
@@ -248,12 +282,13 @@ TEST_F(BaseDeDatos, ConsultaQuePierdeLaConexionDosVecesSeRepiteUnaVezYLlegaAlTra
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseDeDatos, CajaDeConexionPerdidaSiReintentaYNoTermina) {
+TEST_P(EnCadaMotor, CajaDeConexionPerdidaSiReintentaYNoTermina) {
     Conectar();
     const QString texto =
-        QStringLiteral("\r\n\r\n\r\nSe perdio la conexion con la base de datos ") + archivo_ +
+        QStringLiteral("\r\n\r\n\r\nSe perdio la conexion con la base de datos ") + DB().gDBName +
+        QStringLiteral("\r\n Servidor ") + DB().gServidor +
         QStringLiteral(
-            "\r\n Servidor sqlite\r\n\r\nElija SI para reintentar conectarse\r\n"
+            "\r\n\r\nElija SI para reintentar conectarse\r\n"
             "Elija NO para cerrar la aplicacion\r\n\r\n\r\n");
     // Yes: tries again, reconnects, and the query runs.
     control_->perdidasPendientes = 1;
@@ -283,7 +318,7 @@ TEST_F(BaseDeDatos, CajaDeConexionPerdidaSiReintentaYNoTermina) {
     EXPECT_TRUE(termino);
 }
 
-TEST_F(BaseDeDatos, AbrirRecordsetReescribeLaSentenciaYCierraElAnterior) {
+TEST_P(EnCadaMotor, AbrirRecordsetReescribeLaSentenciaYCierraElAnterior) {
     Conectar();
     DB().gEsAdmin = false;
     db::Recordset rs;
@@ -297,7 +332,7 @@ TEST_F(BaseDeDatos, AbrirRecordsetReescribeLaSentenciaYCierraElAnterior) {
     EXPECT_EQ(rs.State(), db::kStateOpen);
 }
 
-TEST_F(BaseDeDatos, CierraRecordsetConEdicionPendiente) {
+TEST_P(EnCadaMotor, CierraRecordsetConEdicionPendiente) {
     Conectar();
     db::Recordset rs;
     QString sql = QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) ");
@@ -332,6 +367,8 @@ TEST_F(BaseDeDatos, BaseLocalSeAbrePorArchivoYPideOtroSiFalta) {
     EXPECT_EQ(otro.gCnn.State(), db::kStateClosed);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
+
+EN_AMBOS_MOTORES(EnCadaMotor);
 
 }  // namespace
 }  // namespace margenes

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include "db/db_dll.h"
 #include "db/errors.h"
+#include "motor_prueba.h"
 #include "platform/db/connection.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/recordset.h"
@@ -528,12 +530,15 @@ TEST_F(Tratamientos, LasClavesNoLleganALaCajaNiAlRegistro) {
 }
 
 // GrabaAuxErr on DB() opened on a database file built from the schema.
-class AuxErr : public Tratamientos {
+class AuxErr : public Tratamientos, public ::testing::WithParamInterface<prueba::Motor> {
   protected:
     void SetUp() override {
         Tratamientos::SetUp();
-        archivo_ = tmp_.filePath(QStringLiteral("prueba.db"));
-        db::CrearBaseIncorporada(archivo_);
+        try {
+            base_ = std::make_unique<prueba::BaseNueva>(GetParam());
+        } catch (const ErrorEjecucion& e) {
+            FAIL() << "no hay base de prueba: " << e.Descripcion().toStdString();
+        }
         guardadoUsuario_ = DB().gUsuario;
         DB().gCnn.Open(TextoConexion());
         DB().gOpenFlag = true;
@@ -543,12 +548,10 @@ class AuxErr : public Tratamientos {
         if (DB().gCnn.State() != db::kStateClosed) DB().gCnn.Close();
         DB().gOpenFlag = false;
         DB().gUsuario = guardadoUsuario_;
+        base_.reset();
         Tratamientos::TearDown();
     }
-    QString TextoConexion() const {
-        return QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database =%1;UId=u;Pwd=p;")
-            .arg(archivo_);
-    }
+    QString TextoConexion() const { return base_->TextoConexion(); }
     // Runs statements on a connection of its own.
     void Ejecutar(const QString& sql) const {
         db::Connection c;
@@ -572,11 +575,11 @@ class AuxErr : public Tratamientos {
         return filas;
     }
 
-    QString archivo_;
+    std::unique_ptr<prueba::BaseNueva> base_;
     QString guardadoUsuario_;
 };
 
-TEST_F(AuxErr, GrabaUnaFilaConLaDescripcionCortadaA250) {
+TEST_P(AuxErr, GrabaUnaFilaConLaDescripcionCortadaA250) {
     QString descripcion;
     for (int i = 0; i < 30; ++i) descripcion += QStringLiteral("Descripción");  // 330 chars
     const QString sql = QStringLiteral("INSERT INTO T VALUES ('a''b')");
@@ -613,7 +616,7 @@ TEST_F(AuxErr, GrabaUnaFilaConLaDescripcionCortadaA250) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(AuxErr, SinClavesEnLaFilaYConLasPalabras) {
+TEST_P(AuxErr, SinClavesEnLaFilaYConLasPalabras) {
     DB().gUserPassWord = QStringLiteral("demo");
     QString proceso;
     GrabaAuxErr(QStringLiteral("INSERT INTO T VALUES ('demo', 'Server=s;Pwd=Cl4ve-Secreta;')"),
@@ -623,13 +626,14 @@ TEST_F(AuxErr, SinClavesEnLaFilaYConLasPalabras) {
     ASSERT_EQ(filas.size(), 1);
     EXPECT_EQ(filas[0]["descripcion"].ComoTexto(),
               QStringLiteral("fallo en ") +
-                  TextoConexion().replace(QStringLiteral("Pwd=p;"), QStringLiteral("Pwd=****;")) +
+                  TextoConexion().replace(QRegularExpression(QStringLiteral("Pwd=[^;]*;")),
+                                          QStringLiteral("Pwd=****;")) +
                   QStringLiteral(" para demo"));
     EXPECT_EQ(filas[0]["sql"].ComoTexto(),
               QStringLiteral("INSERT INTO T VALUES ('demo', 'Server=s;Pwd=****;')"));
 }
 
-TEST_F(AuxErr, UnaFilaRechazadaNoDejaRastroNiError) {
+TEST_P(AuxErr, UnaFilaRechazadaNoDejaRastroNiError) {
     // A table that refuses every row.
     Ejecutar(QStringLiteral("DROP TABLE AUX_ERR"));
     Ejecutar(QStringLiteral(
@@ -643,12 +647,14 @@ TEST_F(AuxErr, UnaFilaRechazadaNoDejaRastroNiError) {
     EXPECT_NO_THROW(DB().gCnn.Execute(QStringLiteral("DELETE FROM AUX_ERR")));
 }
 
-TEST_F(AuxErr, SinLaTablaNoHaceNadaNiLanza) {
+TEST_P(AuxErr, SinLaTablaNoHaceNadaNiLanza) {
     Ejecutar(QStringLiteral("DROP TABLE AUX_ERR"));
     QString proceso;
     EXPECT_NO_THROW(GrabaAuxErr(QStringLiteral("x"), proceso, 1, QStringLiteral("d")));
     EXPECT_EQ(proceso, NombreEjecutable());
 }
+
+EN_AMBOS_MOTORES(AuxErr);
 
 }  // namespace
 }  // namespace margenes

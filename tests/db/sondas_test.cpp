@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 
 #include "db/db_dll.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/fallas/motor_con_fallas.h"
-#include "platform/db/sqlite/esquema.h"
 #include "platform/ui/ui_guion.h"
 #include "runtime/error_ejecucion.h"
 
@@ -23,13 +23,13 @@ namespace {
 const QString kOracle =
     QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=u;Password=p;");
 
-class Sondas : public ::testing::Test {
+class Sondas : public prueba::MotorPrueba {
   protected:
     void SetUp() override {
+        MotorPrueba::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(carpeta_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
-        archivo_ = carpeta_.filePath(QStringLiteral("demo.db"));
-        db::CrearBaseIncorporada(archivo_);
         control_ = std::make_shared<db::ControlFallas>();
         db::InstalarEnvoltorioMotor([control = control_](std::unique_ptr<db::Motor> real) {
             return std::make_unique<db::MotorConFallas>(std::move(real), control);
@@ -39,11 +39,19 @@ class Sondas : public ::testing::Test {
         anterior_ = InstalarUi(std::move(guion));
         DB().Reiniciar();
 
-        DB().gServidor = QStringLiteral("sqlite");
-        DB().gDBName = archivo_;
+        // As the start-up connects: the embedded engine by its file, the server by the
+        // connection text made from the command text.
+        DB().gDBName = base_->Nombre();
         DB().gUsuario = QStringLiteral("ana");
         DB().gUserPassWord = QStringLiteral("clave");
         QString cadena;
+        if (Incorporado()) {
+            DB().gServidor = QStringLiteral("sqlite");
+        } else {
+            DB().gServidor = QStringLiteral("127.0.0.1");
+            DB().gProveedor = QStringLiteral("PostgreSQL");
+            cadena = TextoConexion();
+        }
         DB().OpenServerADODB(false, 3, cadena, true, true);
         ASSERT_TRUE(DB().gOpenFlag);
         DB().gEsAdmin = false;
@@ -77,6 +85,7 @@ class Sondas : public ::testing::Test {
         InstalarUi(std::move(anterior_));
         db::InstalarEnvoltorioMotor({});
         qunsetenv("MARGENES_CARPETA");
+        MotorPrueba::TearDown();
     }
 
     // The one statement the engine received since the last call.
@@ -89,13 +98,12 @@ class Sondas : public ::testing::Test {
     }
 
     QTemporaryDir carpeta_;
-    QString archivo_;
     std::shared_ptr<db::ControlFallas> control_;
     UiGuion* guion_ = nullptr;
     std::unique_ptr<Ui> anterior_;
 };
 
-TEST_F(Sondas, DatosTablaEnviaLaComparacionDelTipoYDevuelveElTexto) {
+TEST_P(Sondas, DatosTablaEnviaLaComparacionDelTipoYDevuelveElTexto) {
     struct Caso {
         const char* valor;
         const char* devuelto;
@@ -154,7 +162,7 @@ TEST_F(Sondas, DatosTablaEnviaLaComparacionDelTipoYDevuelveElTexto) {
               Valor(QStringLiteral("1")));
 }
 
-TEST_F(Sondas, DatosTablaFechaEntreNumeralesYErrores) {
+TEST_P(Sondas, DatosTablaFechaEntreNumeralesYErrores) {
     // The server form of dates: the engine rejects it and the query's error treatment answers.
     guion_->ResponderCon(3);
     const Valor fecha =
@@ -204,7 +212,7 @@ struct CasoExiste {
     bool existe;
 };
 
-TEST_F(Sondas, ExisteEnTablaEnviaSuSentenciaConSinonimos) {
+TEST_P(Sondas, ExisteEnTablaEnviaSuSentenciaConSinonimos) {
     const CasoExiste casos[] = {
         {"MA_ARTICULOS", " 0999 ", "IdArticulo", Valor(8), "",
          "SELECT TOP 1  * FROM MA_ARTICULOS with(nolock)  WHERE LTRIM(RTRIM(IdArticulo)) ='0999'",
@@ -249,7 +257,7 @@ TEST_F(Sondas, ExisteEnTablaEnviaSuSentenciaConSinonimos) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(Sondas, ExisteEnTablaConRecordsetDelLlamador) {
+TEST_P(Sondas, ExisteEnTablaConRecordsetDelLlamador) {
     // Not only read: reopened with the recordset's own types, so the caller can change the row.
     db::Recordset rs;
     rs.SetCursorType(db::kCursorDynamic);
@@ -293,7 +301,7 @@ TEST_F(Sondas, ExisteEnTablaConRecordsetDelLlamador) {
     }
 }
 
-TEST_F(Sondas, ExisteEnTablaSTSinTopNiSinonimosEnLaConexionPrincipal) {
+TEST_P(Sondas, ExisteEnTablaSTSinTopNiSinonimosEnLaConexionPrincipal) {
     const CasoExiste casos[] = {
         {"MA_CUENTAS", "2", "Codigo", Valor(8), "",
          "SELECT * FROM MA_CUENTAS with(nolock)   WHERE Codigo ='2'", true},
@@ -324,7 +332,7 @@ TEST_F(Sondas, ExisteEnTablaSTSinTopNiSinonimosEnLaConexionPrincipal) {
     EXPECT_EQ(guion_->Cajas()[0].titulo, QStringLiteral("Aviso al Operador"));
 }
 
-TEST_F(Sondas, BuscaMaximoDejaFueraLosCodigosConCeroUnaVez) {
+TEST_P(Sondas, BuscaMaximoDejaFueraLosCodigosConCeroUnaVez) {
     // As texts, codes with a leading zero sort above the blank-padded ones.
     EXPECT_EQ(DB().BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo")),
               Valor(120.0));
@@ -376,7 +384,7 @@ TEST_F(Sondas, BuscaMaximoDejaFueraLosCodigosConCeroUnaVez) {
     EXPECT_THROW(DB().BuscaMaximo(QStringLiteral("NoTabla"), QStringLiteral("x")), ErrorEjecucion);
 }
 
-TEST_F(Sondas, BuscaMinimoYUltimoCodigo) {
+TEST_P(Sondas, BuscaMinimoYUltimoCodigo) {
     struct Caso {
         std::function<Valor()> sonda;
         const char* sentencia;
@@ -417,7 +425,7 @@ TEST_F(Sondas, BuscaMinimoYUltimoCodigo) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(Sondas, TablasYCamposDelEsquema) {
+TEST_P(Sondas, TablasYCamposDelEsquema) {
     EXPECT_TRUE(DB().ExisteTablaDB(QStringLiteral(" v_ma_articulos ")));
     EXPECT_FALSE(DB().ExisteTablaDB(QStringLiteral("NoTabla")));
     struct Caso {
@@ -438,7 +446,7 @@ TEST_F(Sondas, TablasYCamposDelEsquema) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(Sondas, ExisteCampoDBConProveedorOracleNoPregunta) {
+TEST_P(Sondas, ExisteCampoDBConProveedorOracleNoPregunta) {
     DB_Dll cerrada;  // nothing to ask: an Oracle main provider answers true
     DB().gProveedor = QStringLiteral("OraOLEDB.Oracle.1");
     EXPECT_TRUE(cerrada.ExisteCampoDB(QStringLiteral("NoTabla"), QStringLiteral("x")));
@@ -453,7 +461,7 @@ TEST_F(Sondas, ExisteCampoDBConProveedorOracleNoPregunta) {
     EXPECT_TRUE(guion_->Cajas()[0].titulo.contains(QStringLiteral("VerificaCampos")));
 }
 
-TEST_F(Sondas, AddFieldYVerCampoDB) {
+TEST_P(Sondas, AddFieldYVerCampoDB) {
     DB().gCnn.Execute(QStringLiteral("CREATE TABLE Clientes (Id INT)"));
     DB().gCnn.Execute(QStringLiteral("INSERT INTO Clientes (Id) VALUES (1)"));
     control_->textos.clear();
@@ -499,6 +507,8 @@ TEST_F(Sondas, AddFieldYVerCampoDB) {
     EXPECT_GT(DB().gCnn.Errors().Count(), 0);
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
+
+EN_AMBOS_MOTORES(Sondas);
 
 }  // namespace
 }  // namespace margenes

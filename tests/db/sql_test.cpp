@@ -9,6 +9,7 @@
 #include "db/db_dll.h"
 #include "db/sql_literals.h"
 #include "db/statements.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/fallas/motor_con_fallas.h"
@@ -367,13 +368,13 @@ TEST(ScriptOracle, ScriptPartidoEnSentencias) {
 
 using FinDelPrograma = FinDePrograma;
 
-class BaseSentencias : public ::testing::Test {
+class BaseSentencias : public prueba::MotorPrueba {
   protected:
     void SetUp() override {
+        MotorPrueba::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(carpeta_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
-        archivo_ = carpeta_.filePath(nombreArchivo_);
-        db::CrearBaseIncorporada(archivo_);
         control_ = std::make_shared<db::ControlFallas>();
         db::InstalarEnvoltorioMotor([control = control_](std::unique_ptr<db::Motor> real) {
             return std::make_unique<db::MotorConFallas>(std::move(real), control);
@@ -383,11 +384,19 @@ class BaseSentencias : public ::testing::Test {
         anterior_ = InstalarUi(std::move(guion));
         InstalarTerminacion([](int estado) { throw FinDelPrograma{estado}; });
         DB().Reiniciar();
-        DB().gServidor = QStringLiteral("sqlite");
-        DB().gDBName = archivo_;
+        // As the start-up connects: the embedded engine by its file, the server by the
+        // connection text made from the command text.
+        DB().gDBName = base_->Nombre();
         DB().gUsuario = QStringLiteral("ana");
         DB().gUserPassWord = QStringLiteral("pw-9f3k");
         QString cadena;
+        if (Incorporado()) {
+            DB().gServidor = QStringLiteral("sqlite");
+        } else {
+            DB().gServidor = QStringLiteral("127.0.0.1");
+            DB().gProveedor = QStringLiteral("PostgreSQL");
+            cadena = TextoConexion();
+        }
         DB().OpenServerADODB(false, 3, cadena, true, true);
         ASSERT_TRUE(DB().gOpenFlag);
         control_->textos.clear();
@@ -398,13 +407,13 @@ class BaseSentencias : public ::testing::Test {
         InstalarUi(std::move(anterior_));
         db::InstalarEnvoltorioMotor({});
         qunsetenv("MARGENES_CARPETA");
+        MotorPrueba::TearDown();
     }
 
     // Reads through a connection of its own, so only committed rows are seen.
     QList<QMap<QString, Valor>> Filas(const QString& sql) const {
         db::Connection c;
-        c.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database =%1;UId=u;Pwd=p;")
-                   .arg(archivo_));
+        c.Open(TextoConexion());
         db::Recordset rs;
         rs.Open(sql, &c);
         QList<QMap<QString, Valor>> filas;
@@ -429,9 +438,7 @@ class BaseSentencias : public ::testing::Test {
             .arg(TextoSql(clave));
     }
 
-    QString nombreArchivo_ = QStringLiteral("demo.db");
     QTemporaryDir carpeta_;
-    QString archivo_;
     std::shared_ptr<db::ControlFallas> control_;
     UiGuion* guion_ = nullptr;
     std::unique_ptr<Ui> anterior_;
@@ -452,7 +459,7 @@ Resultado Correr(QStringList sentencias, bool soloClave = false, bool soloRefere
     return r;
 }
 
-TEST_F(BaseSentencias, ListaEnBlancoNoEnviaNada) {
+TEST_P(BaseSentencias, ListaEnBlancoNoEnviaNada) {
     const Resultado r = Correr({QString(), QStringLiteral("   "), QString()});
     EXPECT_FALSE(r.huboError);
     EXPECT_EQ(r.numeroError, -1);  // left as it was
@@ -462,7 +469,7 @@ TEST_F(BaseSentencias, ListaEnBlancoNoEnviaNada) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseSentencias, ScriptCorrectoSeConfirma) {
+TEST_P(BaseSentencias, ScriptCorrectoSeConfirma) {
     // An error left by an earlier, unrelated statement is not this script's failure.
     DB().gCnn.Errors().Agregar({QStringLiteral("42S02"), db::error::kTablaNoEncontrada,
                                 QStringLiteral("vieja"), db::nativo::kObjetoInexistente,
@@ -484,7 +491,7 @@ TEST_F(BaseSentencias, ScriptCorrectoSeConfirma) {
 
 // With the user "demo" whose password is "demo", the value 'demo' of a failed statement stays
 // as written in AUX_ERR and in the box; only a credential fragment is masked.
-TEST_F(BaseSentencias, ScriptConErrorGuardaLosValoresYOcultaSoloLasClaves) {
+TEST_P(BaseSentencias, ScriptConErrorGuardaLosValoresYOcultaSoloLasClaves) {
     DB().gUsuario = QStringLiteral("demo");
     DB().gUserPassWord = QStringLiteral("demo");
     const QString alta = QStringLiteral(
@@ -504,7 +511,7 @@ TEST_F(BaseSentencias, ScriptConErrorGuardaLosValoresYOcultaSoloLasClaves) {
     EXPECT_EQ(guion_->Cajas()[0].texto, r.mensaje);
 }
 
-TEST_F(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
+TEST_P(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
     struct Caso {
         const char* nombre;
         QStringList sentencias;
@@ -584,7 +591,7 @@ TEST_F(BaseSentencias, ScriptConErrorSeDeshaceYSeRegistra) {
     EXPECT_EQ(Cuenta(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("CLAVE = 'K1'")), 1);
 }
 
-TEST_F(BaseSentencias, SoloMensajeReferenciaYErrorDelServidorElegido) {
+TEST_P(BaseSentencias, SoloMensajeReferenciaYErrorDelServidorElegido) {
     // A reference error (547) chosen on the server.
     control_->errorElegido = {QStringLiteral("23000"), db::error::kViolacionIntegridad,
                               QStringLiteral("Conflicto con la restricción FK_X."),
@@ -607,7 +614,7 @@ TEST_F(BaseSentencias, SoloMensajeReferenciaYErrorDelServidorElegido) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseSentencias, AvisoDeTruncadoNoEsUnFallo) {
+TEST_P(BaseSentencias, AvisoDeTruncadoNoEsUnFallo) {
     control_->errorElegido = {QStringLiteral("22001"), db::error::kErrorComando,
                               QStringLiteral("Los datos de cadena o binarios se truncarían."),
                               db::nativo::kTruncado, QString()};
@@ -639,7 +646,7 @@ TEST_F(BaseSentencias, AvisoDeTruncadoNoEsUnFallo) {
     EXPECT_TRUE(guion_->Cajas().isEmpty());
 }
 
-TEST_F(BaseSentencias, EjecutaDevuelveFilasYCuentaAfectadas) {
+TEST_P(BaseSentencias, EjecutaDevuelveFilasYCuentaAfectadas) {
     long afectados = -5;
     DB().EjecutaConsultaSQL(Alta(QStringLiteral("A1")), &afectados);
     EXPECT_EQ(afectados, 1);
@@ -653,7 +660,7 @@ TEST_F(BaseSentencias, EjecutaDevuelveFilasYCuentaAfectadas) {
     EXPECT_EQ(DB().gCnn.Errors().Count(), 0);
 }
 
-TEST_F(BaseSentencias, GemeloMuestraSoloErroresInesperados) {
+TEST_P(BaseSentencias, GemeloMuestraSoloErroresInesperados) {
     QString sintaxis = QStringLiteral("INSERT INTO NoExiste (a) VALUES (1)");
     DB().EjecutaConsultaRSQL(sintaxis);  // table not found: expected, no box
     EXPECT_TRUE(guion_->Cajas().isEmpty());
@@ -672,7 +679,7 @@ TEST_F(BaseSentencias, GemeloMuestraSoloErroresInesperados) {
     EXPECT_EQ(guion_->Cajas()[0].estilo, 16);
 }
 
-TEST_F(BaseSentencias, ComillaEnUnaClaveNoSaleDelLiteral) {
+TEST_P(BaseSentencias, ComillaEnUnaClaveNoSaleDelLiteral) {
     const long menus = Cuenta(QStringLiteral("TA_MENU"));
     ASSERT_GT(menus, 0);
     const QString claves[] = {
@@ -719,7 +726,7 @@ class BaseComoOracle : public BaseSentencias {
         QString cadena = QStringLiteral(
                              "Provider=OraOLEDB.Oracle.1;Server=sqlite;Data Source=%1;User "
                              "Id=ana;Password=pw-9f3k;")
-                             .arg(archivo_);
+                             .arg(base_->Nombre());
         DB().OpenServerADODB(false, 3, cadena, true, true);
         ASSERT_TRUE(DB().gOpenFlag);
         control_->textos.clear();
@@ -729,7 +736,7 @@ class BaseComoOracle : public BaseSentencias {
     }
 };
 
-TEST_F(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
+TEST_P(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
     ASSERT_TRUE(DB().gCnn.ConnectionString().contains(QStringLiteral("Oracle")));
     const QString alta1 = Alta(QStringLiteral("O1"));
     const QString alta2 = Alta(QStringLiteral("O2"));
@@ -754,7 +761,7 @@ TEST_F(BaseComoOracle, ScriptPartidoConTransaccionPropia) {
     EXPECT_EQ(guion_->Cajas().last().titulo, QStringLiteral("Aviso al Operador!"));
 }
 
-TEST_F(BaseComoOracle, PartesQueOracleNoUsaSeDescartan) {
+TEST_P(BaseComoOracle, PartesQueOracleNoUsaSeDescartan) {
     long afectados = -5;
     DB().EjecutaConsultaSQL(
         QStringLiteral("SET NOCOUNT ON\r\nIF NOT EXISTS (SELECT * FROM sysobjects WHERE name = "
@@ -768,6 +775,11 @@ TEST_F(BaseComoOracle, PartesQueOracleNoUsaSeDescartan) {
     EXPECT_EQ(afectados, 2);  // summed over the statements run
     EXPECT_EQ(Cuenta(QStringLiteral("TX")), 2);
 }
+
+EN_AMBOS_MOTORES(BaseSentencias);
+// The Oracle path pointed at the embedded engine.
+INSTANTIATE_TEST_SUITE_P(, BaseComoOracle, ::testing::Values(prueba::Motor::Incorporado),
+                         prueba::NombreDelParametro);
 
 }  // namespace
 }  // namespace margenes

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "db/db_dll.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -205,14 +206,35 @@ const QSet<QString> kFiltro = Conjunto(
 
 const QString kOtraClave = QStringLiteral("OTRA PC|ana|margenes");
 
-class TablaMargenes : public ::testing::Test {
+// A demo database made by the generator, once per test program for each size and seed.
+QString Demo(int articulos, int semilla) {
+    static QTemporaryDir carpeta;
+    static QMap<QPair<int, int>, QString> hechas;
+    const auto clave = qMakePair(articulos, semilla);
+    if (hechas.contains(clave)) return hechas.value(clave);
+    const QString archivo =
+        carpeta.filePath(QStringLiteral("demo_%1_%2.db").arg(articulos).arg(semilla));
+    QProcess generador;
+    generador.start(
+        QStringLiteral(MARGENES_DEMO),
+        {QStringLiteral("--articulos"), QString::number(articulos), QStringLiteral("--semilla"),
+         QString::number(semilla), QStringLiteral("--salida"), archivo});
+    if (!generador.waitForFinished(300000) || generador.exitCode() != 0) {
+        ADD_FAILURE() << "el generador falló: " << generador.readAllStandardError().toStdString();
+        return QString();
+    }
+    hechas.insert(clave, archivo);
+    return archivo;
+}
+
+class TablaMargenes : public prueba::MotorPrueba {
   protected:
     void SetUp() override {
+        MotorPrueba::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(carpeta_.isValid());
         qputenv("MARGENES_CARPETA", carpeta_.path().toUtf8());
-        archivo_ = carpeta_.filePath(QStringLiteral("margenes.db"));
-        db::CrearBaseIncorporada(archivo_);
-        lector_.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(archivo_));
+        lector_.Open(TextoConexion());
         CargarFixture();
         auto guion = std::make_unique<UiPrueba>();
         guion_ = guion.get();
@@ -230,17 +252,50 @@ class TablaMargenes : public ::testing::Test {
         InstalarTerminacion({});
         InstalarUi(std::move(anterior_));
         qunsetenv("MARGENES_CARPETA");
+        if (lector_.State() == db::kStateOpen) lector_.Close();
+        MotorPrueba::TearDown();
     }
 
     void Sql(const QString& sql) { lector_.Execute(sql); }
 
-    // Schema changes the statement translator has no form for (a trigger body), straight to
-    // the engine.
+    // The run goes on a copy of a generated demo database in place of the fixture.
+    void UsarDemo(int articulos, int semilla) {
+        const QString archivo = Demo(articulos, semilla);
+        ASSERT_FALSE(archivo.isEmpty());
+        lector_.Close();
+        base_ = std::make_unique<prueba::BaseNueva>(motor(), archivo);
+        lector_.Open(TextoConexion());
+    }
+
+    // From now on the database refuses to store the article `codigo` with the message
+    // "articulo rechazado", until Aceptar(). The embedded engine takes a trigger straight (the
+    // statement translator has no form for a trigger's body); the server a check constraint of
+    // that name, kept off the rows already there.
+    void Rechazar(const QString& codigo) {
+        if (Incorporado()) {
+            Ddl(QStringLiteral("CREATE TRIGGER TR_Rechazo BEFORE INSERT ON Aux_Articulos WHEN "
+                               "NEW.idarticulo = %1 BEGIN SELECT RAISE(ABORT, 'articulo "
+                               "rechazado'); END")
+                    .arg(Q(codigo)));
+        } else {
+            Sql(QStringLiteral("ALTER TABLE Aux_Articulos ADD CONSTRAINT \"articulo rechazado\" "
+                               "CHECK (idarticulo <> %1) NOT VALID")
+                    .arg(Q(codigo)));
+        }
+    }
+    void Aceptar() {
+        if (Incorporado()) {
+            Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+        } else {
+            Sql(QStringLiteral("ALTER TABLE Aux_Articulos DROP CONSTRAINT \"articulo rechazado\""));
+        }
+    }
+
     void Ddl(const QString& sql) {
         sqlite3* base = nullptr;
-        ASSERT_EQ(
-            sqlite3_open_v2(archivo_.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr),
-            SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(base_->Nombre().toUtf8().constData(), &base,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
         db::RegistrarComparacionServidor(base);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(base, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
@@ -288,12 +343,20 @@ class TablaMargenes : public ::testing::Test {
             Q(kOtraClave) + u')');
     }
 
+    // As the start-up connects: the embedded engine by its file, the server by the connection
+    // text made from the command text.
     void Conectar(const QString& usuario = QStringLiteral("ana")) {
-        DB().gServidor = QStringLiteral("sqlite");
-        DB().gDBName = archivo_;
+        DB().gDBName = base_->Nombre();
         DB().gUsuario = usuario;
         DB().gUserPassWord = QStringLiteral("clave");
         QString cadena;
+        if (Incorporado()) {
+            DB().gServidor = QStringLiteral("sqlite");
+        } else {
+            DB().gServidor = QStringLiteral("127.0.0.1");
+            DB().gProveedor = QStringLiteral("PostgreSQL");
+            cadena = TextoConexion();
+        }
         DB().OpenServerADODB(false, 3, cadena, true, true);
         ASSERT_TRUE(DB().gOpenFlag);
     }
@@ -321,14 +384,13 @@ class TablaMargenes : public ::testing::Test {
     }
 
     QTemporaryDir carpeta_;
-    QString archivo_;
     db::Connection lector_;
     UiPrueba* guion_ = nullptr;
     std::unique_ptr<Ui> anterior_;
     std::unique_ptr<frmRp_Quenaro> ventana_;
 };
 
-TEST_F(TablaMargenes, LaClaveEsEquipoUsuarioYPrograma) {
+TEST_P(TablaMargenes, LaClaveEsEquipoUsuarioYPrograma) {
     DB().gUsuario = QStringLiteral(" ana ");
     EXPECT_EQ(ClaveUsuario(),
               Recortar(QSysInfo::machineHostName() + QStringLiteral("| ana |test_margin_table")));
@@ -336,7 +398,7 @@ TEST_F(TablaMargenes, LaClaveEsEquipoUsuarioYPrograma) {
 
 // Every selected article with its reference price and the four compared prices net of VAT, and
 // its margin over cost; every row under the user's key, with the date of today.
-TEST_F(TablaMargenes, PreciosNetosYMargenes) {
+TEST_P(TablaMargenes, PreciosNetosYMargenes) {
     Conectar();
     FilasViejas();
     struct Esperado {
@@ -384,7 +446,7 @@ TEST_F(TablaMargenes, PreciosNetosYMargenes) {
     EXPECT_GE(guion_->EventosProcesados(), 1);
 }
 
-TEST_F(TablaMargenes, LaClaseEligeLaColumnaDePrecio) {
+TEST_P(TablaMargenes, LaClaseEligeLaColumnaDePrecio) {
     Conectar();
     EXPECT_FALSE(Correr(3));
     const Fila f = Guardadas().value(QStringLiteral("IVA121"));
@@ -393,7 +455,7 @@ TEST_F(TablaMargenes, LaClaseEligeLaColumnaDePrecio) {
     EXPECT_EQ(Diezmilesimos(f.precio[0]), Diezmilesimos(300));
 }
 
-TEST_F(TablaMargenes, SoloDosListasDejanCeroLasOtras) {
+TEST_P(TablaMargenes, SoloDosListasDejanCeroLasOtras) {
     Conectar();
     EXPECT_FALSE(
         Correr(1, {QStringLiteral("1"), QStringLiteral("2"), QString(), QString(), QString()}));
@@ -405,7 +467,7 @@ TEST_F(TablaMargenes, SoloDosListasDejanCeroLasOtras) {
 }
 
 // The threshold keeps the articles strictly under it; empty, 0 or no number keeps them all.
-TEST_F(TablaMargenes, Umbral) {
+TEST_P(TablaMargenes, Umbral) {
     Conectar();
     struct Caso {
         const char* tope;
@@ -435,7 +497,7 @@ TEST_F(TablaMargenes, Umbral) {
 }
 
 // The filter fields, and texts that look like SQL, which must be compared as plain text.
-TEST_F(TablaMargenes, Filtros) {
+TEST_P(TablaMargenes, Filtros) {
     Conectar();
     struct Caso {
         const char* nombre;
@@ -497,7 +559,7 @@ TEST_F(TablaMargenes, Filtros) {
 
 // No article passes: the old rows of the key still go, those of other keys stay. A quote in the
 // user's name is part of the key.
-TEST_F(TablaMargenes, SinArticulosBorraLasFilasViejas) {
+TEST_P(TablaMargenes, SinArticulosBorraLasFilasViejas) {
     Conectar(QStringLiteral("o'brien"));
     FilasViejas();
     Sql(QStringLiteral("INSERT INTO Aux_Articulos (idarticulo, usuario) VALUES ('CASI', ") +
@@ -519,7 +581,7 @@ TEST_F(TablaMargenes, SinArticulosBorraLasFilasViejas) {
 
 // The progress window shows each article with its position; a cancel keeps the rows stored
 // before it and ends the run at the next article.
-TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
+TEST_P(TablaMargenes, CancelarConservaLoGuardado) {
     Conectar();
     FilasViejas();
     QString titulo;
@@ -561,15 +623,11 @@ TEST_F(TablaMargenes, CancelarConservaLoGuardado) {
 
 // A long run refreshes the progress window at human speed: far fewer repaints and event pumps
 // than articles, the first article shown at once.
-TEST_F(TablaMargenes, UnaCorridaLargaRepintaPocasVeces) {
-    const QString demo = carpeta_.filePath(QStringLiteral("larga.db"));
-    QProcess generador;
-    generador.start(
-        QStringLiteral(MARGENES_DEMO),
-        {QStringLiteral("--articulos"), QStringLiteral("4000"), QStringLiteral("--salida"), demo});
-    ASSERT_TRUE(generador.waitForFinished(300000));
-    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
-    archivo_ = demo;
+// The pacing of the window, not the engine's: on the embedded engine only.
+class TablaMargenesIncorporada : public TablaMargenes {};
+
+TEST_P(TablaMargenesIncorporada, UnaCorridaLargaRepintaPocasVeces) {
+    UsarDemo(4000, 1);
     Conectar();
     QStringList primeras;
     guion_->alProcesar = [&] {
@@ -578,9 +636,7 @@ TEST_F(TablaMargenes, UnaCorridaLargaRepintaPocasVeces) {
     };
     EXPECT_FALSE(Correr());
     guion_->alProcesar = nullptr;
-    db::Connection c;
-    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
-    const auto guardadas = FilasDe(c, ClaveUsuario()).size();
+    const auto guardadas = FilasDe(lector_, ClaveUsuario()).size();
     ASSERT_GT(guardadas, 1000);
     EXPECT_LT(Display().Repintados() * 10, guardadas);
     EXPECT_LT(guion_->EventosProcesados() * 10, guardadas);
@@ -592,7 +648,7 @@ TEST_F(TablaMargenes, UnaCorridaLargaRepintaPocasVeces) {
 
 // A missing default rate fails the first step: the box of the handler, and each answer does
 // what it says.
-TEST_F(TablaMargenes, SinTasaPorDefecto) {
+TEST_P(TablaMargenes, SinTasaPorDefecto) {
     Conectar();
     struct Caso {
         const char* nombre;
@@ -643,7 +699,7 @@ TEST_F(TablaMargenes, SinTasaPorDefecto) {
 
 // A store the database refuses reaches the handler: Ignore leaves that article out, Retry
 // stores it once the cause is gone, Abort ends the run without it.
-TEST_F(TablaMargenes, AltaRechazada) {
+TEST_P(TablaMargenes, AltaRechazada) {
     Conectar();
     struct Caso {
         const char* nombre;
@@ -656,20 +712,17 @@ TEST_F(TablaMargenes, AltaRechazada) {
         {"reintentar", resp::kReintentar, true, true},
         {"anular", resp::kAnular, false, false},
     };
-    const QString disparador = QStringLiteral(
-        "CREATE TRIGGER TR_Rechazo BEFORE INSERT ON Aux_Articulos WHEN NEW.idarticulo = 'IVA121' "
-        "BEGIN SELECT RAISE(ABORT, 'articulo rechazado'); END");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Ddl(disparador);
+        Rechazar(QStringLiteral("IVA121"));
         guion_->Olvidar();
         guion_->ResponderCon(c.respuesta);
         guion_->antesDeResponder = [&](const QString&) {
-            if (c.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+            if (c.quitarCausa) Aceptar();
         };
         EXPECT_FALSE(Correr());
         guion_->antesDeResponder = nullptr;
-        if (!c.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+        if (!c.quitarCausa) Aceptar();
 
         ASSERT_EQ(guion_->Cajas().size(), 1);
         EXPECT_TRUE(guion_->Cajas()[0].texto.contains(QStringLiteral("articulo rechazado")));
@@ -688,25 +741,25 @@ TEST_F(TablaMargenes, AltaRechazada) {
 // out only that article, Retry stores it, Abort keeps exactly the articles before it. An error
 // in another step finds the rows computed before it already stored (another connection sees
 // them while the box is open) and Abort keeps those.
-TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
-    const QString demo = carpeta_.filePath(QStringLiteral("lotes.db"));
-    QProcess generador;
-    generador.start(
-        QStringLiteral(MARGENES_DEMO),
-        {QStringLiteral("--articulos"), QStringLiteral("2500"), QStringLiteral("--semilla"),
-         QStringLiteral("5"), QStringLiteral("--salida"), demo});
-    ASSERT_TRUE(generador.waitForFinished(300000));
-    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
-    archivo_ = demo;
+TEST_P(TablaMargenes, AltasPorLotesAnteUnaFalla) {
+    UsarDemo(2500, 5);
     Conectar();
-    db::Connection c;
-    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    db::Connection& c = lector_;
+    // The order of storing: the embedded engine's row numbers; on the server, a number the
+    // table of this test's database gives each row it receives.
+    QString ordenDeAlta = QStringLiteral("rowid");
+    if (!Incorporado()) {
+        Sql(
+            QStringLiteral("ALTER TABLE Aux_Articulos ADD COLUMN orden_alta bigint GENERATED "
+                           "ALWAYS AS IDENTITY"));
+        ordenDeAlta = QStringLiteral("orden_alta");
+    }
     // The stored articles in the order they were stored, and how many rows there are.
     const auto orden = [&] {
         QStringList codigos;
         auto rs =
             c.Execute(QStringLiteral("SELECT idarticulo FROM Aux_Articulos WHERE usuario = ") +
-                      Q(ClaveUsuario()) + QStringLiteral(" ORDER BY rowid"));
+                      Q(ClaveUsuario()) + QStringLiteral(" ORDER BY ") + ordenDeAlta);
         for (; !rs->Eof(); rs->MoveNext())
             codigos << (*rs)[QStringLiteral("idarticulo")].ComoTexto();
         return codigos;
@@ -733,14 +786,11 @@ TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        Ddl(QStringLiteral("CREATE TRIGGER TR_Rechazo BEFORE INSERT ON Aux_Articulos WHEN "
-                           "NEW.idarticulo = %1 BEGIN SELECT RAISE(ABORT, 'articulo rechazado'); "
-                           "END")
-                .arg(Q(rechazado)));
+        Rechazar(rechazado);
         guion_->Olvidar();
         guion_->ResponderCon(caso.respuesta);
         guion_->antesDeResponder = [&](const QString&) {
-            if (caso.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+            if (caso.quitarCausa) Aceptar();
         };
         bool fallida = !caso.fallida;
         qint16 clase = 1;
@@ -748,7 +798,7 @@ TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
                                       QStringLiteral("4"), QString()};
         EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
         guion_->antesDeResponder = nullptr;
-        if (!caso.quitarCausa) Ddl(QStringLiteral("DROP TRIGGER TR_Rechazo"));
+        if (!caso.quitarCausa) Aceptar();
         EXPECT_EQ(fallida, caso.fallida);
         ASSERT_EQ(guion_->Cajas().size(), 1);
         EXPECT_TRUE(guion_->Cajas()[0].texto.contains(QStringLiteral("articulo rechazado")));
@@ -756,9 +806,19 @@ TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
     }
 
     // A rate that cannot be read fails its step: the articles before it are stored when the
-    // box shows.
+    // box shows. The program's query has no order, and a server may give the changed article
+    // another place in it: a run answered with Ignore tells where it now comes.
     c.Execute(QStringLiteral("UPDATE MA_ARTICULOS SET TasaIva = NULL WHERE IdArticulo = ") +
               Q(rechazado));
+    guion_->Olvidar();
+    guion_->ResponderCon(resp::kOmitir);
+    EXPECT_FALSE(Correr());
+    const QStringList conOmision = orden();
+    const qsizetype lugar = conOmision.indexOf(rechazado);
+    ASSERT_GT(lugar, 0);
+    if (Incorporado()) {
+        EXPECT_EQ(lugar, k);  // the embedded engine keeps its row order
+    }
     guion_->Olvidar();
     guion_->ResponderCon(resp::kAnular);
     qsizetype guardadasAlPreguntar = -1;
@@ -766,13 +826,13 @@ TEST_F(TablaMargenes, AltasPorLotesAnteUnaFalla) {
     EXPECT_FALSE(Correr());
     guion_->antesDeResponder = nullptr;
     ASSERT_EQ(guion_->Cajas().size(), 1);
-    EXPECT_EQ(guardadasAlPreguntar, k);
-    EXPECT_EQ(orden(), todos.mid(0, k));
+    EXPECT_EQ(guardadasAlPreguntar, lugar);
+    EXPECT_EQ(orden(), conOmision.mid(0, lugar));
 }
 
 // A Null price is a missing price in every compared slot: 0, no box, and the run goes on with
 // its progress window (still cancellable).
-TEST_F(TablaMargenes, PreciosNulos) {
+TEST_P(TablaMargenes, PreciosNulos) {
     Conectar();
     Sql(
         QStringLiteral("UPDATE MA_PRECIOS SET Precio1 = NULL WHERE IdArticulo IN ('PORFILA', "
@@ -805,7 +865,7 @@ TEST_F(TablaMargenes, PreciosNulos) {
 
 // A run that ends on an error answered with Abort is failed, not complete: the caller must not
 // print a report from it. Retry and Ignore are not failures.
-TEST_F(TablaMargenes, FinPorErrorEsFallida) {
+TEST_P(TablaMargenes, FinPorErrorEsFallida) {
     Conectar();
     struct Caso {
         const char* nombre;
@@ -951,19 +1011,10 @@ QMap<QString, Fila> Calcular(db::Connection& c, const Pedido& p, double piva) {
     return filas;
 }
 
-TEST_F(TablaMargenes, CoincideConUnCalculoIndependienteSobreLaDemo) {
-    const QString demo = carpeta_.filePath(QStringLiteral("demo.db"));
-    QProcess generador;
-    generador.start(
-        QStringLiteral(MARGENES_DEMO),
-        {QStringLiteral("--articulos"), QStringLiteral("3000"), QStringLiteral("--semilla"),
-         QStringLiteral("11"), QStringLiteral("--salida"), demo});
-    ASSERT_TRUE(generador.waitForFinished(300000));
-    ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
-    archivo_ = demo;
+TEST_P(TablaMargenes, CoincideConUnCalculoIndependienteSobreLaDemo) {
+    UsarDemo(3000, 11);
     Conectar();
-    db::Connection c;
-    c.Open(QStringLiteral("Server=sqlite;Database =%1;").arg(demo));
+    db::Connection& c = lector_;
 
     const Pedido pedidos[] = {
         {QStringLiteral("1"),
@@ -1038,6 +1089,10 @@ TEST_F(TablaMargenes, CoincideConUnCalculoIndependienteSobreLaDemo) {
         EXPECT_EQ(distintas, 0);
     }
 }
+
+EN_AMBOS_MOTORES(TablaMargenes);
+INSTANTIATE_TEST_SUITE_P(, TablaMargenesIncorporada, ::testing::Values(prueba::Motor::Incorporado),
+                         prueba::NombreDelParametro);
 
 }  // namespace
 }  // namespace margenes

@@ -1,5 +1,6 @@
-// The embedded engine through the connection and recordset interface: procedures, updatable
-// recordsets, transactions, schema listings and the error numbers callers react to.
+// Every engine through the connection and recordset interface: procedures, updatable
+// recordsets, transactions, schema listings and the error numbers callers react to; then what
+// only the embedded engine has (its files, its lock wait, its statement cache).
 #include <sqlite3.h>
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "base_prueba.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/sqlite/motor_sqlite.h"
@@ -17,16 +19,20 @@ namespace {
 using db::Connection;
 using db::Recordset;
 
-class Conexion : public BasePrueba {};
+// The suite every engine runs; Quirks() says what honestly differs.
+class Conexion : public MotorPrueba {};
 
-TEST_F(Conexion, ExecAbmQuenaroGuardaUnaFilaConSusOnceValoresEnOrden) {
+// What only the embedded engine has: its files, its lock wait, its statement cache.
+class Incorporada : public BasePrueba {};
+
+TEST_P(Conexion, ExecAbmQuenaroGuardaUnaFilaConSusOnceValoresEnOrden) {
     Connection c;
     Abrir(c);
     long afectados = 0;
     c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','20261212','0001',100.5,0,25.1234,"
                              "10,20.25,0,0,'PC|usr|margenes'"),
               &afectados);
-    EXPECT_EQ(afectados, 1);
+    EXPECT_EQ(afectados, Quirks().afectadosPorProcedimiento);
 
     Recordset rs;
     rs.Open(QStringLiteral("SELECT * FROM Aux_Articulos"), &c, db::kCursorForwardOnly,
@@ -50,17 +56,20 @@ TEST_F(Conexion, ExecAbmQuenaroGuardaUnaFilaConSusOnceValoresEnOrden) {
     EXPECT_EQ(rs.Fields().Item(QStringLiteral("precioref")).Type(), db::tipo::kCurrency);
 }
 
-TEST_F(Conexion, ProcedimientoConArgumentosDeMasDeMenosOInexistente) {
+TEST_P(Conexion, ProcedimientoConArgumentosDeMasDeMenosOInexistente) {
     Connection c;
     Abrir(c);
     struct Caso {
         const char* sentencia;
         long nativo;
     };
+    const bool cuenta = Quirks().cuentaArgumentos;
+    const long inexistente = db::nativo::kProcedimientoInexistente;
     const Caso casos[] = {
-        {"EXEC ABM_QUENARO 'dep','12/12/2026','1',1,0,1,1,1,1,1", db::nativo::kFaltaParametro},
+        {"EXEC ABM_QUENARO 'dep','12/12/2026','1',1,0,1,1,1,1,1",
+         cuenta ? db::nativo::kFaltaParametro : inexistente},
         {"EXEC ABM_QUENARO 'dep','12/12/2026','1',1,0,1,1,1,1,1,'k',9",
-         db::nativo::kDemasiadosArgumentos},
+         cuenta ? db::nativo::kDemasiadosArgumentos : inexistente},
         {"EXEC NO_EXISTE 1", db::nativo::kProcedimientoInexistente},
     };
     for (const Caso& caso : casos) {
@@ -74,7 +83,7 @@ TEST_F(Conexion, ProcedimientoConArgumentosDeMasDeMenosOInexistente) {
     EXPECT_EQ(rs[QStringLiteral("n")].ComoEntero(), 0);
 }
 
-TEST_F(Conexion, RecordsetActualizableAgregaYCambiaUnaFila) {
+TEST_P(Conexion, RecordsetActualizableAgregaYCambiaUnaFila) {
     Connection c;
     Abrir(c);
     Recordset rs;
@@ -119,7 +128,7 @@ TEST_F(Conexion, RecordsetActualizableAgregaYCambiaUnaFila) {
     EXPECT_NE(Error([&] { lectura.Fields().Item(0).SetValue(QStringLiteral("x")); }).Numero(), 0);
 }
 
-TEST_F(Conexion, RecordsetActualizableSinClavePrimariaCambiaSoloLaFilaLeida) {
+TEST_P(Conexion, RecordsetActualizableSinClavePrimariaCambiaSoloLaFilaLeida) {
     Connection c;
     Abrir(c);
     c.Execute(QStringLiteral("EXEC ABM_QUENARO 'dep','12/12/2026','A',1,0,1,1,1,1,1,'k'"));
@@ -137,7 +146,7 @@ TEST_F(Conexion, RecordsetActualizableSinClavePrimariaCambiaSoloLaFilaLeida) {
     EXPECT_EQ(rs[QStringLiteral("margen")].ComoMoneda(), Moneda::DesdeDoble(7.5));
 }
 
-TEST_F(Conexion, RecordsetDelLadoClienteCuentaYRecorre) {
+TEST_P(Conexion, RecordsetDelLadoClienteCuentaYRecorre) {
     Connection c;
     Abrir(c);
     Recordset rs;
@@ -163,13 +172,15 @@ TEST_F(Conexion, RecordsetDelLadoClienteCuentaYRecorre) {
               db::error::kElementoNoEncontrado);
 }
 
-TEST_F(Conexion, TiposDeCampoSegunElEsquema) {
+TEST_P(Conexion, TiposDeCampoSegunElEsquema) {
     Connection c;
     Abrir(c);
     Recordset rs;
     rs.Open(QStringLiteral("SELECT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB"), &c);
-    EXPECT_EQ(rs.Fields().Item(0).Type(), db::tipo::kVarChar);
-    EXPECT_EQ(rs.Fields().Item(0).DefinedSize(), 4);
+    EXPECT_EQ(rs.Fields().Item(0).Type(), Quirks().tipoTexto);
+    if (Quirks().tamanoTexto) {
+        EXPECT_EQ(rs.Fields().Item(0).DefinedSize(), 4);
+    }
     rs.Close();
     rs.Open(QStringLiteral("SELECT precioref, fecha, usuario, count(*) AS n, 1.5 AS d "
                            "FROM Aux_Articulos GROUP BY precioref, fecha, usuario"),
@@ -177,7 +188,9 @@ TEST_F(Conexion, TiposDeCampoSegunElEsquema) {
     EXPECT_EQ(rs.Fields().Item(QStringLiteral("precioref")).Type(), db::tipo::kCurrency);
     EXPECT_EQ(rs.Fields().Item(QStringLiteral("fecha")).Type(), db::tipo::kDBTimeStamp);
     EXPECT_EQ(rs.Fields().Item(QStringLiteral("usuario")).DefinedSize(), 255);
+}
 
+TEST_F(Incorporada, TiposDeclaradosDeLasColumnas) {
     const struct {
         const char* declarado;
         int tipo;
@@ -201,7 +214,7 @@ TEST_F(Conexion, TiposDeCampoSegunElEsquema) {
     }
 }
 
-TEST_F(Conexion, ScriptEnTransaccionSeConfirmaOSeDeshace) {
+TEST_P(Conexion, ScriptEnTransaccionSeConfirmaOSeDeshace) {
     Connection c;
     Abrir(c);
     const QString cr = QStringLiteral("\r");
@@ -225,7 +238,106 @@ TEST_F(Conexion, ScriptEnTransaccionSeConfirmaOSeDeshace) {
               db::error::kErrorComando);
 }
 
-TEST_F(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
+TEST_P(Conexion, ExecuteCuentaLasFilasCambiadas) {
+    Connection c;
+    Abrir(c);
+    const struct {
+        const char* sentencia;
+        long filas;
+    } casos[] = {
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'ana')", 1},
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'luis')", 1},
+        {"INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'ana')", 1},
+        {"UPDATE Control_Acceso SET Tarea = 'x' WHERE Maquina = 'pc'", 2},
+        {"UPDATE Control_Acceso SET Tarea = 'y' WHERE Maquina = 'ninguna'", 0},
+        {"DELETE Control_Acceso where USUARIO = 'ANA'", 2},
+        {"DELETE FROM Control_Acceso", 1},
+    };
+    for (const auto& caso : casos) {
+        long afectados = -7;
+        const auto rs = c.Execute(QString::fromUtf8(caso.sentencia), &afectados);
+        EXPECT_EQ(afectados, caso.filas) << caso.sentencia;
+        EXPECT_EQ(rs->State(), db::kStateClosed) << caso.sentencia;
+    }
+}
+
+// The connection's own transactions: a rollback leaves nothing, a commit keeps everything,
+// closing with a transaction open rolls it back, and the other connection sees only what was
+// committed.
+TEST_P(Conexion, TransaccionesDeLaConexion) {
+    Connection c, otra;
+    Abrir(c);
+    Abrir(otra);
+    const auto contar = [](Connection& cn) {
+        return cn.Execute(QStringLiteral("SELECT count(*) AS n FROM Control_Acceso"))
+            ->Fields()
+            .Item(0)
+            .Value()
+            .ComoEntero();
+    };
+    const QString alta =
+        QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('PC', 'ana')");
+    c.BeginTrans();
+    c.Execute(alta);
+    c.Execute(alta);
+    EXPECT_EQ(contar(c), 2);
+    c.RollbackTrans();
+    EXPECT_EQ(contar(c), 0);
+
+    c.BeginTrans();
+    c.Execute(alta);
+    c.CommitTrans();
+    EXPECT_EQ(contar(otra), 1);
+
+    c.BeginTrans();
+    c.Execute(alta);
+    c.Close();
+    EXPECT_EQ(contar(otra), 1);
+
+    // Nothing to commit or roll back.
+    Abrir(c);
+    EXPECT_NE(Error([&] { c.CommitTrans(); }).Numero(), 0);
+    EXPECT_NE(Error([&] { c.RollbackTrans(); }).Numero(), 0);
+    c.Execute(alta);
+    EXPECT_EQ(contar(otra), 2);
+}
+
+// Timestamps written the ways the program writes them (day first, the escape; the procedure's
+// YYYYMMDD is above) read back as the same moment and compare with timestamp escapes.
+TEST_P(Conexion, FechasEscritasYLeidasComoEnElServidor) {
+    Connection c;
+    Abrir(c);
+    const struct {
+        const char* literal;
+        QDateTime fecha;
+    } casos[] = {
+        {"'03/02/2001'", QDateTime(QDate(2001, 2, 3), QTime(0, 0))},
+        {"'12/12/26 10:30'", QDateTime(QDate(2026, 12, 12), QTime(10, 30))},
+        {"{ts '2026-02-05 04:05:06'}", QDateTime(QDate(2026, 2, 5), QTime(4, 5, 6))},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        const QString usuario = QStringLiteral("u%1").arg(++n);
+        c.Execute(QStringLiteral("INSERT INTO Control_Acceso (Usuario, Ingreso) VALUES ('%1', %2)")
+                      .arg(usuario, QString::fromUtf8(caso.literal)));
+        Recordset rs;
+        rs.Open(QStringLiteral("SELECT Ingreso FROM Control_Acceso WHERE Ingreso = {ts '%1'}")
+                    .arg(caso.fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                &c);
+        ASSERT_EQ(rs.RecordCount(), 1) << caso.literal;
+        EXPECT_EQ(rs.Fields().Item(0).Type(), db::tipo::kDBTimeStamp) << caso.literal;
+        EXPECT_EQ(rs[QStringLiteral("Ingreso")].ComoFecha(), caso.fecha) << caso.literal;
+    }
+    Recordset rs;
+    rs.Open(QStringLiteral(
+                "SELECT Usuario FROM Control_Acceso WHERE Ingreso >= {ts '2026-01-01 00:00:00'} "
+                "AND Ingreso < {ts '2026-12-12 00:00:00'}"),
+            &c);
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("Usuario")].ComoTexto(), QStringLiteral("u3"));
+}
+
+TEST_P(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
     Connection c;
     Abrir(c);
     const QString insercion =
@@ -235,7 +347,7 @@ TEST_F(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
     EXPECT_EQ(e.Numero(), db::error::kViolacionIntegridad);
     ASSERT_EQ(c.Errors().Count(), 2);
     EXPECT_EQ(c.Errors().Item(0).NativeError, db::nativo::kClaveDuplicada);
-    EXPECT_EQ(c.Errors().Item(0).SQLState, QStringLiteral("23000"));
+    EXPECT_EQ(c.Errors().Item(0).SQLState, Quirks().estadoClaveDuplicada);
     EXPECT_EQ(c.Errors().Item(1).NativeError, db::nativo::kInstruccionFinalizada);
     // A later success leaves the list for the caller to read and clear.
     c.Execute(QStringLiteral("SELECT 1"));
@@ -244,7 +356,7 @@ TEST_F(Conexion, ClaveDuplicadaDejaLosDosErroresDelServidor) {
     EXPECT_EQ(c.Errors().Count(), 0);
 }
 
-TEST_F(Conexion, SentenciaDesconocidaFallaConElErrorDelMotor) {
+TEST_P(Conexion, SentenciaDesconocidaFallaConElErrorDelMotor) {
     Connection c;
     Abrir(c);
     const ErrorEjecucion e =
@@ -259,7 +371,7 @@ TEST_F(Conexion, SentenciaDesconocidaFallaConElErrorDelMotor) {
     EXPECT_EQ(c.Errors().Item(0).Number, db::error::kTablaNoEncontrada);
 }
 
-TEST_F(Conexion, TextosSeComparanComoEnElServidor) {
+TEST_P(Conexion, TextosSeComparanComoEnElServidor) {
     Connection c;
     Abrir(c);
     // Letter case and trailing blanks do not matter; leading blanks do (codes at width 4).
@@ -284,7 +396,7 @@ TEST_F(Conexion, TextosSeComparanComoEnElServidor) {
               db::error::kViolacionIntegridad);
 }
 
-TEST_F(Conexion, ObjetosCerradosYAbiertosDanLosNumerosEsperados) {
+TEST_P(Conexion, ObjetosCerradosYAbiertosDanLosNumerosEsperados) {
     Connection c;
     Recordset rs;
     EXPECT_EQ(Error([&] { c.Execute(QStringLiteral("SELECT 1")); }).Numero(),
@@ -310,7 +422,7 @@ TEST_F(Conexion, ObjetosCerradosYAbiertosDanLosNumerosEsperados) {
     EXPECT_EQ(c.State(), db::kStateOpen);
 }
 
-TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
+TEST_F(Incorporada, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
     const QString faltante = carpeta_.filePath(QStringLiteral("falta.db"));
     const QString texto = carpeta_.filePath(QStringLiteral("texto.db"));
     {
@@ -355,10 +467,10 @@ TEST_F(Conexion, ArchivoFaltanteIlegibleONoBaseRechazaLaConexion) {
 
 // Another program writing the database in the default journal mode: it holds the whole file
 // until its transaction ends.
-class BaseOcupada : public Conexion {
+class BaseOcupada : public Incorporada {
   protected:
     void SetUp() override {
-        Conexion::SetUp();
+        Incorporada::SetUp();
         ASSERT_EQ(sqlite3_open(archivo_.toUtf8().constData(), &otro_), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(otro_, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;", nullptr,
                                nullptr, nullptr),
@@ -409,7 +521,7 @@ TEST_F(BaseOcupada, ElTiempoDeEsperaDelTextoDeConexionSeRespeta) {
     EXPECT_EQ(c.State(), db::kStateOpen);
 }
 
-TEST_F(Conexion, TiempoDeEsperaDeLaConexion) {
+TEST_F(Incorporada, TiempoDeEsperaDeLaConexion) {
     const struct {
         const char* texto;
         std::optional<int> segundos;
@@ -438,7 +550,7 @@ TEST_F(Conexion, TiempoDeEsperaDeLaConexion) {
     EXPECT_EQ(c.State(), db::kStateClosed);
 }
 
-TEST_F(Conexion, ListadosDeTablasYColumnas) {
+TEST_P(Conexion, ListadosDeTablasYColumnas) {
     Connection c;
     Abrir(c);
     auto tablas = c.OpenSchema(db::kSchemaTables);
@@ -454,8 +566,8 @@ TEST_F(Conexion, ListadosDeTablasYColumnas) {
     EXPECT_TRUE(vista);
     EXPECT_TRUE(tabla);
 
-    auto columnas =
-        c.OpenSchema(db::kSchemaColumns, {archivo_, QString(), QStringLiteral("aux_articulos")});
+    auto columnas = c.OpenSchema(db::kSchemaColumns,
+                                 {base_->Nombre(), QString(), QStringLiteral("aux_articulos")});
     QStringList nombres;
     for (; !columnas->Eof(); columnas->MoveNext())
         nombres << (*columnas)[QStringLiteral("COLUMN_NAME")].ComoTexto();
@@ -470,7 +582,7 @@ TEST_F(Conexion, ListadosDeTablasYColumnas) {
 
 // Statements are kept prepared by their text. A text run again gives what it gives run fresh:
 // other literals, other bound values, rows changed in between, after its own failure.
-TEST_F(Conexion, SentenciasRepetidasDanLoMismoQueRecienPreparadas) {
+TEST_P(Conexion, SentenciasRepetidasDanLoMismoQueRecienPreparadas) {
     Connection c;
     Abrir(c);
     const auto contar = [&](const QString& sql) {
@@ -488,18 +600,16 @@ TEST_F(Conexion, SentenciasRepetidasDanLoMismoQueRecienPreparadas) {
             contar(QStringLiteral("SELECT count(*) AS n FROM Aux_Articulos WHERE usuario = 'b'")),
             0);
     }
-    // Bound values do not stay bound: a value left out of the next run is Null, not the old one.
     const QString conValor = QStringLiteral("SELECT ? AS n");
-    EXPECT_EQ(
-        c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {Valor(7)}); })
-            .filas.first()
-            .first()
-            .ComoEntero(),
-        7);
-    EXPECT_TRUE(c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {}); })
-                    .filas.first()
-                    .first()
-                    .EsNulo());
+    for (int valor : {7, 8}) {
+        EXPECT_EQ(c.ConMotor([&](db::Motor& m) {
+                       return m.EjecutarConParametros(conValor, {Valor(valor)});
+                   })
+                      .filas.first()
+                      .first()
+                      .ComoEntero(),
+                  valor);
+    }
 
     // A statement that fails half-way is ready again, and leaves no lock behind: another
     // connection can write at once.
@@ -523,10 +633,28 @@ TEST_F(Conexion, SentenciasRepetidasDanLoMismoQueRecienPreparadas) {
     EXPECT_EQ(contar(porUsuario), 3);
 }
 
+// Bound values do not stay bound with the kept statement: a value left out of the next run is
+// Null, not the old one. (A server refuses a run with a value missing.)
+TEST_F(Incorporada, ValoresEnlazadosNoQuedanEnlazados) {
+    Connection c;
+    Abrir(c);
+    const QString conValor = QStringLiteral("SELECT ? AS n");
+    EXPECT_EQ(
+        c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {Valor(7)}); })
+            .filas.first()
+            .first()
+            .ComoEntero(),
+        7);
+    EXPECT_TRUE(c.ConMotor([&](db::Motor& m) { return m.EjecutarConParametros(conValor, {}); })
+                    .filas.first()
+                    .first()
+                    .EsNulo());
+}
+
 // A kept statement follows the schema: changed by this connection (which empties the cache) or
 // by another one (SQLite prepares the statement again), its next run sees the new columns, the
 // new trigger, the new procedure body.
-TEST_F(Conexion, SentenciasGuardadasSiguenLosCambiosDeEsquema) {
+TEST_F(Incorporada, SentenciasGuardadasSiguenLosCambiosDeEsquema) {
     Connection c;
     Abrir(c);
     Connection otra;
@@ -584,7 +712,7 @@ TEST_F(Conexion, SentenciasGuardadasSiguenLosCambiosDeEsquema) {
 
 // Closing lets the file go: no kept statement holds it open (the last connection to close
 // checkpoints and removes the write-ahead log).
-TEST_F(Conexion, CerrarSueltaLasSentenciasGuardadas) {
+TEST_F(Incorporada, CerrarSueltaLasSentenciasGuardadas) {
     Connection c;
     Abrir(c);
     for (int i = 0; i < 5; ++i) {
@@ -620,6 +748,8 @@ TEST(TextoConexion, ClavesSinDistinguirMayusculasYPrimeraAparicion) {
     EXPECT_EQ(db::OcultarClave(QStringLiteral("Data Source=XE;Password = abc;")),
               QStringLiteral("Data Source=XE;Password =****;"));
 }
+
+EN_AMBOS_MOTORES(Conexion);
 
 }  // namespace
 }  // namespace margenes::prueba

@@ -1,6 +1,7 @@
 // The fault-injecting wrapper that the database class's lost-connection tests stand on, and
 // the program folder rule for relative database files.
 #include "base_prueba.h"
+#include "motor_prueba.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/db/fallas/motor_con_fallas.h"
@@ -8,20 +9,23 @@
 namespace margenes::prueba {
 namespace {
 
-class ConFallas : public BasePrueba {
+class ConFallas : public MotorPrueba {
   protected:
     void SetUp() override {
-        BasePrueba::SetUp();
+        MotorPrueba::SetUp();
         control_ = std::make_shared<db::ControlFallas>();
         db::InstalarEnvoltorioMotor([control = control_](std::unique_ptr<db::Motor> real) {
             return std::make_unique<db::MotorConFallas>(std::move(real), control);
         });
     }
-    void TearDown() override { db::InstalarEnvoltorioMotor({}); }
+    void TearDown() override {
+        db::InstalarEnvoltorioMotor({});
+        MotorPrueba::TearDown();
+    }
     std::shared_ptr<db::ControlFallas> control_;
 };
 
-TEST_F(ConFallas, ConexionCortadaFallaHastaReabrirse) {
+TEST_P(ConFallas, ConexionCortadaFallaHastaReabrirse) {
     db::Connection c;
     Abrir(c);
     control_->perdidasPendientes = 1;
@@ -40,7 +44,7 @@ TEST_F(ConFallas, ConexionCortadaFallaHastaReabrirse) {
     EXPECT_EQ(control_->aperturas, 2);
 }
 
-TEST_F(ConFallas, AperturaRechazadaYErrorElegidoDelServidor) {
+TEST_P(ConFallas, AperturaRechazadaYErrorElegidoDelServidor) {
     db::Connection c;
     control_->aperturasFallidas = 1;
     EXPECT_EQ(Error([&] { Abrir(c); }).Numero(), db::error::kFalloGenerico);
@@ -66,6 +70,8 @@ TEST_F(BasePrueba, ArchivoRelativoSeTomaDeLaCarpetaDelPrograma) {
     EXPECT_EQ(c.State(), db::kStateOpen);
     qunsetenv("MARGENES_CARPETA");
 }
+
+EN_AMBOS_MOTORES(ConFallas);
 
 }  // namespace
 }  // namespace margenes::prueba

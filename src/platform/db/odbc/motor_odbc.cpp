@@ -12,6 +12,7 @@
 
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
+#include "platform/db/traducidas.h"
 #include "platform/db/tsql/tsql.h"
 #include "runtime/texto.h"
 
@@ -615,49 +616,25 @@ Resultado MotorOdbc::CorrerUno(const QString& sql, const QList<Valor>& parametro
 QList<Resultado> MotorOdbc::Ejecutar(const QString& sql) {
     ExigirAbierto();
     if (clase_ != ClaseServidor::PostgreSQL) return Correr(sql);
-    QList<Resultado> resultados;
-    for (const tsql::Sentencia& s : tsql::Traducir(sql, tsql::Dialecto::PostgreSQL)) {
-        switch (s.clase) {
-            case tsql::Sentencia::Clase::Consulta: {
-                // The translator writes a procedure call as CALL: a missing function there is
-                // a missing procedure.
-                const bool llamada =
-                    s.texto.trimmed().startsWith(QLatin1String("CALL "), Qt::CaseInsensitive);
-                resultados.append(
-                    Correr(s.texto, {}, llamada ? Momento::Procedimiento : Momento::Sentencia));
-                break;
-            }
-            case tsql::Sentencia::Clase::Comienzo:
-                Comenzar();
-                break;
-            case tsql::Sentencia::Clase::Confirmar:
-                Confirmar();
-                break;
-            case tsql::Sentencia::Clase::Deshacer:
-                Deshacer();
-                break;
-            case tsql::Sentencia::Clase::Procedimiento:
-                // The translator writes PostgreSQL's calls itself; any other form goes as
-                // written, for the server to judge.
-                resultados.append(Correr(s.texto, {}, Momento::Procedimiento));
-                break;
-        }
-    }
-    return resultados;
+    return CorrerTraducidas(
+        *this, tsql::Traducir(sql, tsql::Dialecto::PostgreSQL),
+        [&](const tsql::Sentencia& s, QList<Resultado>& resultados) {
+            // The translator writes a procedure call as CALL: a missing function there is a
+            // missing procedure. Any other procedure form goes as written, for the server to
+            // judge.
+            const bool llamada =
+                s.clase == tsql::Sentencia::Clase::Procedimiento ||
+                s.texto.trimmed().startsWith(QLatin1String("CALL "), Qt::CaseInsensitive);
+            resultados.append(
+                Correr(s.texto, {}, llamada ? Momento::Procedimiento : Momento::Sentencia));
+        });
 }
 
 Resultado MotorOdbc::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {
     ExigirAbierto();
     if (clase_ != ClaseServidor::PostgreSQL) return CorrerUno(sql, valores);
-    const QList<tsql::Sentencia> sentencias = tsql::Traducir(sql, tsql::Dialecto::PostgreSQL);
-    // Bound values belong to one statement: a batch would hand them to each of its parts.
-    if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta) {
-        throw ErrorMotor(ErrorProveedor{
-            QStringLiteral("42000"), error::kErrorComando,
-            QStringLiteral("Una consulta con valores enlazados debe ser una sola instrucción."),
-            nativo::kSintaxis, kOrigen});
-    }
-    return CorrerUno(sentencias.first().texto, valores);
+    return CorrerUno(ConsultaConValores(tsql::Traducir(sql, tsql::Dialecto::PostgreSQL), kOrigen),
+                     valores);
 }
 
 // ---- transactions ----------------------------------------------------------------------------
@@ -960,18 +937,12 @@ QList<Valor> MotorOdbc::Insertar(const QString& tabla, const QStringList& column
         legible = legible && existe;
         leidas << NombreColumna(propias, c);
     }
-    QString sql = QStringLiteral("INSERT INTO ") + nombreTabla;
-    if (columnas.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList nombres, marcas;
-        for (const QString& c : columnas) {
-            nombres << NombreColumna(propias, c);
-            marcas << QStringLiteral("?");
-        }
-        sql += QStringLiteral(" (") + nombres.join(u',') + QStringLiteral(") VALUES (") +
-               marcas.join(u',') + u')';
+    QStringList nombres, marcas;
+    for (const QString& c : columnas) {
+        nombres << NombreColumna(propias, c);
+        marcas << QStringLiteral("?");
     }
+    QString sql = TextoInsercion(nombreTabla, nombres, marcas);
     if (clase_ == ClaseServidor::PostgreSQL) {
         // The row as stored, defaults and triggers included, from the insert itself.
         if (legible) sql += QStringLiteral(" RETURNING ") + leidas.join(u',');

@@ -11,6 +11,7 @@
 
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
+#include "platform/db/traducidas.h"
 #include "platform/db/tsql/tsql.h"
 #include "runtime/error_ejecucion.h"
 #include "runtime/texto.h"
@@ -674,27 +675,14 @@ QList<Resultado> MotorSqlite::Ejecutar(const QString& sql) {
         throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
                                         QStringLiteral("La conexión está cerrada."), 0, kOrigen});
     }
-    QList<Resultado> resultados;
-    for (const tsql::Sentencia& s : Traducida(sql)) {
-        switch (s.clase) {
-            case tsql::Sentencia::Clase::Consulta:
-                resultados.append(Correr(s.texto));
-                break;
-            case tsql::Sentencia::Clase::Comienzo:
-                Comenzar();
-                break;
-            case tsql::Sentencia::Clase::Confirmar:
-                Confirmar();
-                break;
-            case tsql::Sentencia::Clase::Deshacer:
-                Deshacer();
-                break;
-            case tsql::Sentencia::Clase::Procedimiento:
-                CorrerProcedimiento(s.procedimiento, s.argumentos, resultados);
-                break;
-        }
-    }
-    return resultados;
+    return CorrerTraducidas(*this, Traducida(sql),
+                            [&](const tsql::Sentencia& s, QList<Resultado>& resultados) {
+                                if (s.clase == tsql::Sentencia::Clase::Procedimiento) {
+                                    CorrerProcedimiento(s.procedimiento, s.argumentos, resultados);
+                                } else {
+                                    resultados.append(Correr(s.texto));
+                                }
+                            });
 }
 
 Resultado MotorSqlite::EjecutarConParametros(const QString& sql, const QList<Valor>& valores) {
@@ -702,15 +690,7 @@ Resultado MotorSqlite::EjecutarConParametros(const QString& sql, const QList<Val
         throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
                                         QStringLiteral("La conexión está cerrada."), 0, kOrigen});
     }
-    const QList<tsql::Sentencia> sentencias = Traducida(sql);
-    // Bound values belong to one statement: a batch would hand them to each of its parts.
-    if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta) {
-        throw ErrorMotor(ErrorProveedor{
-            QStringLiteral("42000"), error::kErrorComando,
-            QStringLiteral("Una consulta con valores enlazados debe ser una sola instrucción."),
-            nativo::kSintaxis, kOrigen});
-    }
-    return Correr(sentencias.first().texto, valores);
+    return Correr(ConsultaConValores(Traducida(sql), kOrigen), valores);
 }
 
 QString MotorSqlite::CuerpoDe(const QString& nombre) {
@@ -848,18 +828,12 @@ QString MotorSqlite::TipoDe(const QString& tabla, const QString& columna) {
 
 QList<Valor> MotorSqlite::Insertar(const QString& tabla, const QStringList& columnas,
                                    const QList<Valor>& valores, const QStringList& leer) {
-    QString sql = QStringLiteral("INSERT INTO ") + Identificador(tabla);
-    if (columnas.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList nombres, marcas;
-        for (int i = 0; i < columnas.size(); ++i) {
-            nombres << Identificador(columnas[i]);
-            marcas << QStringLiteral("?%1").arg(i + 1);
-        }
-        sql += QStringLiteral(" (") + nombres.join(u',') + QStringLiteral(") VALUES (") +
-               marcas.join(u',') + u')';
+    QStringList nombres, marcas;
+    for (int i = 0; i < columnas.size(); ++i) {
+        nombres << Identificador(columnas[i]);
+        marcas << QStringLiteral("?%1").arg(i + 1);
     }
+    const QString sql = TextoInsercion(Identificador(tabla), nombres, marcas);
     Sentencia s;
     const QByteArray texto = sql.toUtf8();
     int rc =
@@ -873,11 +847,11 @@ QList<Valor> MotorSqlite::Insertar(const QString& tabla, const QStringList& colu
     if (rc != SQLITE_DONE) Fallar(rc, sql);
     if (leer.isEmpty()) return {};
     // Read the row back as stored, defaults included.
-    QStringList nombres;
-    for (const QString& c : leer) nombres << Identificador(c);
+    QStringList leidas;
+    for (const QString& c : leer) leidas << Identificador(c);
     try {
         const Resultado r =
-            Correr(QStringLiteral("SELECT ") + nombres.join(u',') + QStringLiteral(" FROM ") +
+            Correr(QStringLiteral("SELECT ") + leidas.join(u',') + QStringLiteral(" FROM ") +
                        Identificador(tabla) + QStringLiteral(" WHERE rowid = ?1"),
                    {Valor(static_cast<long long>(sqlite3_last_insert_rowid(db_)))});
         if (!r.filas.isEmpty()) return r.filas.first();

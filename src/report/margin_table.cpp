@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr std::string_view kRutina = "VerificaCampos";
 const QString kVista = QStringLiteral("VT_MA_PRECIOS_Articulos.");
+const QString kDeposito = QStringLiteral("dep");
 
 // A flag of the database that may be Null: Null counts as false.
 bool Marcado(const Valor& valor) {
@@ -99,16 +101,117 @@ QString Filtro(const frmRp_Quenaro& ventana) {
     return filtro;
 }
 
-QString Numero(const Valor& valor) {
-    return DB().SQLValue(valor, QStringLiteral("@")).ComoTexto();
+// A number as SQLValue with the numeric marker writes it: the value brought to a currency
+// value through its text. Worked out without the text for the numbers a row holds, with the
+// same result: a double's text reads back as the same double.
+Moneda Numero(const Valor& valor) {
+    constexpr qint64 kExacto = qint64(1) << 53;  // integers a double holds exactly
+    switch (valor.tipo()) {
+        case Valor::Tipo::Nulo:
+            return Moneda();
+        case Valor::Tipo::Moneda: {
+            const Moneda m = valor.ComoMoneda();
+            if (m.Crudo() > -kExacto && m.Crudo() < kExacto) return m;
+            break;
+        }
+        case Valor::Tipo::Entero: {
+            const qint64 n = valor.ComoEntero();
+            if (n > -kExacto && n < kExacto) return Moneda::DesdeEntero(n);
+            break;
+        }
+        case Valor::Tipo::Doble:
+            if (std::isfinite(valor.ComoDoble())) return Moneda::DesdeDoble(valor.ComoDoble());
+            break;
+        default:
+            break;
+    }
+    return Util().ValorNumerico(DB().SQLValue(valor, QStringLiteral("@")).ComoTexto());
 }
 
-// EjecutaConsultaSQL never raises; a failed store must still reach the user, who may retry it
-// or leave the article out, rather than lose the row silently.
-void EjecutarAlta(const QString& sentencia) {
+// The eleven values of one call of ABM_QUENARO.
+using Alta = QList<Valor>;
+
+// The call as a statement: texts quoted, numbers as SQLValue writes them, no blanks after the
+// commas.
+QString Sentencia(const Alta& alta) {
+    QString texto = QStringLiteral("EXEC ABM_QUENARO ");
+    for (qsizetype i = 0; i < alta.size(); ++i) {
+        if (i > 0) texto += u',';
+        const Valor& v = alta[i];
+        texto += v.tipo() == Valor::Tipo::Texto ? TextoSql(v.ComoTexto()) : v.ComoTexto();
+    }
+    return texto;
+}
+
+// The values an EXEC with those literals hands the embedded engine: texts as they are, a
+// number with decimals as a double, a whole one as an integer.
+QList<Valor> Argumentos(const Alta& alta) {
+    QList<Valor> argumentos;
+    argumentos.reserve(alta.size());
+    for (const Valor& v : alta) {
+        if (v.tipo() != Valor::Tipo::Moneda) {
+            argumentos.append(v);
+            continue;
+        }
+        const qint64 crudo = v.ComoMoneda().Crudo();
+        if (crudo % Moneda::kEscala == 0) {
+            argumentos.append(Valor(static_cast<long long>(crudo / Moneda::kEscala)));
+        } else {
+            argumentos.append(Valor(static_cast<double>(crudo) / Moneda::kEscala));
+        }
+    }
+    return argumentos;
+}
+
+// Stores rows through ABM_QUENARO, each call as the EXEC text would make it: on the embedded
+// engine with bound values, on a server with the same literals as Sentencia writes, many calls
+// to a round trip. Raises the engine's first error, the connection's list filled.
+void LlamarAltas(const QList<Alta>& altas, bool incorporado) {
+    QList<QList<Valor>> llamadas;
+    llamadas.reserve(altas.size());
+    for (const Alta& alta : altas) llamadas.append(incorporado ? Argumentos(alta) : alta);
+    DB().gCnn.ConMotor(
+        [&](db::Motor& m) { m.LlamarProcedimiento(QStringLiteral("ABM_QUENARO"), llamadas); });
+}
+
+// Removes the row a call stores (by the user key and the article), should it be there already.
+QString Quitar(const Alta& alta) {
+    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+           TextoSql(alta[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO = ") +
+           TextoSql(alta[2].ComoTexto());
+}
+
+// Removes the rows a batch may have left, by the user key and its articles.
+QString QuitarLote(const QList<Alta>& lote) {
+    QString articulos;
+    for (const Alta& alta : lote) {
+        if (!articulos.isEmpty()) articulos += u',';
+        articulos += TextoSql(alta[2].ComoTexto());
+    }
+    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+           TextoSql(lote.first()[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO IN (") +
+           articulos + u')';
+}
+
+bool EsIncorporado() {
+    return DB().gCnn.Dbms() == QLatin1String("SQLite");
+}
+
+// One row stored. EjecutaConsultaSQL never raises; a failed store must still reach the user,
+// who may retry it or leave the article out, rather than lose the row silently.
+void EjecutarAlta(const Alta& alta, bool incorporado) {
     db::Errors& errores = DB().gCnn.Errors();
     errores.Clear();
-    DB().EjecutaConsultaSQL(sentencia);
+    if (incorporado) {
+        try {
+            LlamarAltas({alta}, true);
+        } catch (const ErrorEjecucion&) {
+            errores.Clear();
+            throw;
+        }
+        return;
+    }
+    DB().EjecutaConsultaSQL(Sentencia(alta));
     if (errores.Count() == 0) return;
     const db::ErrorProveedor primero = errores.Item(0);
     // Treated here: later callers that read the list must not take it for theirs.
@@ -152,32 +255,49 @@ class Fecha {
     qint64 cambio_ = 0;
 };
 
-using PasoDeRutina = std::function<bool(const std::function<void()>&)>;
+// Each call is one step: Retry runs it again, Ignore goes on with the next, else leave.
+// Leaving on an error marks the run as failed: what is stored is not the whole answer.
+class Pasos {
+  public:
+    // `perdidas` counts the lost connections met by the step at hand: set to 0 at each step.
+    Pasos(const Tratamiento& trata, bool* fallida, int& perdidas)
+        : trata_(trata), fallida_(fallida), perdidas_(perdidas) {}
 
-// One row to store: the call of ABM_QUENARO, and the statement that removes the row that call
-// stores, should it be there already.
-struct Alta {
-    QString sentencia;
-    QString quitar;
+    template <typename F>
+    bool operator()(F&& paso) const {
+        // The step is handed over by reference: no copy of it for each step of each article.
+        perdidas_ = 0;
+        if (Paso(trata_, kRutina, std::function<void()>(std::ref(paso)))) return true;
+        if (fallida_ != nullptr) *fallida_ = true;
+        return false;
+    }
+
+  private:
+    const Tratamiento& trata_;
+    bool* fallida_;
+    int& perdidas_;
 };
 
-// The rows to store. On the embedded engine they go in batches, each inside one transaction: a
-// commit per row would cost a write to disk per row. A batch that fails is rolled back and sent
-// again row by row, each row its own step, so the error handler sees the failing article alone:
-// Retry stores it again, Ignore leaves out that one, and no row is lost or stored twice. Rows
-// wait in memory until the batch is full, the run ends or stops, or an error is about to be
-// shown: no transaction stays open while window events are processed or a box waits for the user.
-// Other engines store every row at once, as its own statement.
+// The rows to store, in batches, each inside one transaction: on the embedded engine a commit
+// per row would cost a write to disk per row, on a server a round trip per row (the calls of a
+// batch go to the server a few hundred to a text). A batch that fails is rolled back, the rows
+// it may have left are removed (a lost connection may hide a commit that took effect), and it
+// is sent again row by row, each row its own step, so the error handler sees the failing article
+// alone: Retry stores it again, Ignore leaves out that one, and no row is lost or stored twice.
+// Rows wait in memory until the batch is full, the run ends or stops, or an error is about to be
+// shown: no transaction stays open while window events are processed or a box waits for the
+// user. Enviar is where a batch goes to the database.
 class Altas {
   public:
     static constexpr int kLote = 500;
 
-    explicit Altas(const PasoDeRutina& paso)
-        : paso_(paso), lote_(DB().gCnn.Dbms() == QLatin1String("SQLite") ? kLote : 1) {}
+    explicit Altas(const Pasos& paso) : paso_(paso), incorporado_(EsIncorporado()), lote_(kLote) {
+        pendientes_.reserve(lote_);
+    }
 
     // False when the user left at a row that could not be stored.
-    bool Agregar(const Alta& alta) {
-        pendientes_.append(alta);
+    bool Agregar(Alta alta) {
+        pendientes_.append(std::move(alta));
         return pendientes_.size() < lote_ || Enviar();
     }
 
@@ -185,16 +305,18 @@ class Altas {
         if (pendientes_.isEmpty()) return true;
         // Taken out first: the handler of a row sent again asks for the pending ones too.
         const QList<Alta> lote = std::exchange(pendientes_, QList<Alta>());
+        pendientes_.reserve(lote_);
         if (lote.size() > 1 && EnUnaTransaccion(lote)) return true;
+        if (lote.size() > 1 && !paso_([&] { DB().gCnn.Execute(QuitarLote(lote)); })) return false;
         for (const Alta& alta : lote) {
             // A store that failed may still have taken effect (a connection lost after the
             // server stored the row, before it answered): a repeated one first removes the row,
             // so that the article ends stored once.
             bool repetida = false;
             if (!paso_([&] {
-                    if (repetida) DB().gCnn.Execute(alta.quitar);
+                    if (repetida) DB().gCnn.Execute(Quitar(alta));
                     repetida = true;
-                    EjecutarAlta(alta.sentencia);
+                    EjecutarAlta(alta, incorporado_);
                 })) {
                 return false;
             }
@@ -204,7 +326,7 @@ class Altas {
 
   private:
     // Stores the whole batch or nothing; the transaction is ended on every path.
-    static bool EnUnaTransaccion(const QList<Alta>& lote) {
+    bool EnUnaTransaccion(const QList<Alta>& lote) const {
         db::Connection& cnn = DB().gCnn;
         bool abierta = false;
         Silencioso([&] {
@@ -212,10 +334,13 @@ class Altas {
             abierta = true;
         });
         bool guardado = abierta;
-        for (int i = 0; guardado && i < lote.size(); ++i) {
+        if (guardado) {
             cnn.Errors().Clear();
-            DB().EjecutaConsultaSQL(lote[i].sentencia);
-            guardado = cnn.Errors().Count() == 0;
+            try {
+                LlamarAltas(lote, incorporado_);
+            } catch (const ErrorEjecucion&) {
+                guardado = false;
+            }
         }
         if (guardado) {
             guardado = false;
@@ -231,7 +356,8 @@ class Altas {
         return guardado;
     }
 
-    const PasoDeRutina& paso_;
+    const Pasos& paso_;
+    bool incorporado_;
     int lote_;
     QList<Alta> pendientes_;
 };
@@ -244,20 +370,23 @@ QString ClaveUsuario() {
 
 bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5>& Listas,
                     bool* Fallida) {
-    // Each call is one step: Retry runs it again, Ignore goes on with the next, else leave.
-    // Leaving on an error marks the run as failed: what is stored is not the whole answer.
     if (Fallida != nullptr) *Fallida = false;
-    PasoDeRutina paso;
-    Altas altas(paso);
-    // Lost connections met by the step at hand.
+    Tratamiento trata;
     int perdidas = 0;
-    const Tratamiento trata = [&](const ErrorEjecucion& error, std::string_view) {
+    const Pasos paso(trata, Fallida, perdidas);
+    Altas altas(paso);
+    // Once the articles are being read, a reconnection ends their statement (its rows are read
+    // as the run goes): it is opened again after the last article handled.
+    bool leyendo = false;
+    bool reabrir = false;
+    trata = [&](const ErrorEjecucion& error, std::string_view) {
         // A lost connection (a server restarted in the middle of the run) is opened again, as
         // AbrirRecordset does, and the step runs again once by itself; a second loss in the
         // same step is shown. Without this nothing would reopen it: every later statement,
         // a Retry included, would fail the same way.
         if (DB_Dll::EsConexionPerdida(error.Numero())) {
             DB().RecuperarConexion();
+            reabrir = leyendo;
             if (++perdidas == 1) return resp::kReintentar;
         }
         // The rows computed before the error are stored before it is shown, as they were
@@ -266,19 +395,31 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         Display().CartelCerrar();
         return Util().MostrarError(error, QStringLiteral("VerificaCampos"));
     };
-    paso = [&](const std::function<void()>& f) {
-        perdidas = 0;
-        if (Paso(trata, kRutina, f)) return true;
-        if (Fallida != nullptr) *Fallida = true;
-        return false;
-    };
 
     int Cancelado = 0;
     Moneda PIVA;
     QString filtro;
     QString sentencia;
+    QString articulos;  // the article statement, word for word
     QString clave;
     db::Recordset rs;
+    long total = -1;
+    long posicion = 0;  // of the article at hand, for "N de M"
+    QString ultimo;     // the code of the last article handled, as read
+    bool alguno = false;
+    // The articles in the order of their codes, from the first or after the last one handled.
+    const auto abrirArticulos = [&] {
+        QString condicion;
+        if (alguno) condicion = QStringLiteral(" where a.IDARTICULO > ") + TextoSql(ultimo);
+        sentencia = QStringLiteral("SELECT a.*") + PreciosComparados(Clase, Listas) +
+                    QStringLiteral(" from (") + articulos + QStringLiteral(") a") + condicion +
+                    QStringLiteral(" order by a.IDARTICULO");
+        rs.SetCacheSize(100);
+        rs.SetPageSize(100);
+        // Read as the loop goes, however many articles there are.
+        rs.SetCursorLocation(db::kUseServer);
+        DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
+    };
 
     // 1. The default VAT rate; a missing key (" ") or a text that is no number fails here.
     if (!paso([&] { PIVA = Valor(Cfg(QStringLiteral("piva"))).ComoMoneda(); })) return false;
@@ -291,10 +432,9 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     // 4. The articles, each with its prices in the four compared lists beside it (step 6.7
     // reads them here rather than with four queries per article).
     if (!paso([&] {
-            sentencia =
-                QStringLiteral("SELECT a.*") + PreciosComparados(Clase, Listas) +
+            articulos =
                 QStringLiteral(
-                    " from (SELECT VT_MA_PRECIOS_Articulos.IDARTICULO, "
+                    "SELECT VT_MA_PRECIOS_Articulos.IDARTICULO, "
                     "isnull(VT_MA_PRECIOS_Articulos.costo,0) as costo,  isnull(mkteorico,0)as "
                     "mkteorico ,isnull(VT_MA_PRECIOS_Articulos.precio") +
                 QString::number(Clase) +
@@ -302,10 +442,24 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                     ",0) as Precio, TaSaIva,VT_MA_PRECIOS_Articulos.EXENTO, ConIva from "
                     "VT_MA_PRECIOS_Articulos  INNER JOIN V_MA_ARTICULOS ON "
                     "VT_MA_PRECIOS_Articulos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO ") +
-                filtro + QStringLiteral(") a");
-            rs.SetCacheSize(100);
-            rs.SetPageSize(100);
-            DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
+                filtro;
+            abrirArticulos();
+        })) {
+        return false;
+    }
+    leyendo = true;
+    // The number of articles for "N de M": the engine's, or else counted by the same
+    // statement (a failure ignored leaves it unknown, -1).
+    if (!paso([&] {
+            if (rs.State() == db::kStateOpen) total = rs.RecordCount();
+            if (total >= 0 || rs.State() != db::kStateOpen) return;
+            QString cuenta =
+                QStringLiteral("SELECT COUNT(*) AS n FROM (") + articulos + QStringLiteral(") a");
+            db::Recordset rc;
+            DB().AbrirRecordset(cuenta, rc, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
+            if (rc.State() == db::kStateOpen && !rc.Eof()) {
+                total = static_cast<long>(rc.Fields().Item(0).Value().ComoEntero());
+            }
         })) {
         return false;
     }
@@ -363,8 +517,17 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     for (;;) {
         // An end test that fails and is ignored ends the pass rather than loop on it.
         bool fin = true;
-        if (!paso([&] { fin = rs.Eof(); })) return false;
+        if (!paso([&] {
+                if (reabrir) {
+                    abrirArticulos();
+                    reabrir = false;
+                }
+                fin = rs.Eof();
+            })) {
+            return false;
+        }
         if (fin) break;
+        ++posicion;
 
         QString articulo;
         Moneda Tasa;
@@ -380,12 +543,15 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         // always with the article at hand, rather than both for every article.
         if (!paso([&] {
                 articulo = valor(cArticulo).ComoTexto();
-                Display().CartelAvance(Cancelado, [&] {
+                ultimo = articulo;
+                alguno = true;
+                const auto lineas = [&] {
                     return std::array<Valor, 3>{
                         Valor(QStringLiteral("Generando Auxiliar")), Valor(Recortar(articulo)),
-                        Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
-                              QString::number(rs.RecordCount()))};
-                });
+                        Valor(QString::number(posicion) + QStringLiteral("  de ") +
+                              QString::number(total))};
+                };
+                Display().CartelAvance(Cancelado, std::ref(lineas));
             })) {
             return false;
         }
@@ -494,26 +660,30 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
 
         // 6.11 Store the row. The date goes as YYYYMMDD, which no server reads day-first.
         // Rows wait for their batch: a failure is reported when the batch is sent.
-        bool armada = false;
         Alta alta;
         if (guardar && !paso([&] {
-                sentencia = QStringLiteral("EXEC ABM_QUENARO 'dep',") + TextoSql(fecha.Texto()) +
-                            u',' + TextoSql(articulo) + u',' + Numero(Valor(PrecioRef)) +
-                            QStringLiteral(",0,") + Numero(Valor(Margen)) + u',' + Numero(P1) +
-                            u',' + Numero(P2) + u',' + Numero(P3) + u',' + Numero(Valor(P4)) +
-                            u',' + TextoSql(clave);
-                alta.sentencia = sentencia;
-                alta.quitar = QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
-                              TextoSql(clave) + QStringLiteral(" AND IDARTICULO = ") +
-                              TextoSql(articulo);
-                armada = true;
+                alta = Alta{Valor(kDeposito),
+                            Valor(fecha.Texto()),
+                            Valor(articulo),
+                            Valor(Numero(Valor(PrecioRef))),
+                            Valor(static_cast<long long>(0)),
+                            Valor(Numero(Valor(Margen))),
+                            Valor(Numero(P1)),
+                            Valor(Numero(P2)),
+                            Valor(Numero(P3)),
+                            Valor(Numero(Valor(P4))),
+                            Valor(clave)};
             })) {
             return false;
         }
-        if (armada && !altas.Agregar(alta)) return false;
+        if (!alta.isEmpty() && !altas.Agregar(std::move(alta))) return false;
 
-        // 6.12
-        if (!paso([&] { rs.MoveNext(); })) return false;
+        // 6.12 (after a reconnection the statement is opened again instead, at the top)
+        if (!paso([&] {
+                if (!reabrir) rs.MoveNext();
+            })) {
+            return false;
+        }
     }
 
     // 7.

@@ -29,7 +29,7 @@ long Field::DefinedSize() const {
 
 Valor Field::Value() const {
     rs_->ExigirFila();
-    return rs_->filas_[rs_->posicion_][indice_];
+    return rs_->FilaActual()[indice_];
 }
 
 void Field::SetValue(const Valor& valor) {
@@ -40,7 +40,7 @@ void Field::SetValue(const Valor& valor) {
         rs_->cambiados_ = QList<bool>(rs_->columnas_.size(), false);
         rs_->editMode_ = kEditInProgress;
     }
-    rs_->filas_[rs_->posicion_][indice_] = valor.EsVacio() ? Valor::Nulo() : valor;
+    rs_->FilaActual()[indice_] = valor.EsVacio() ? Valor::Nulo() : valor;
     rs_->cambiados_[indice_] = true;
 }
 
@@ -92,10 +92,18 @@ void Recordset::ExigirAbierto() const {
 
 void Recordset::ExigirFila() const {
     ExigirAbierto();
-    if (posicion_ < 0 || posicion_ >= filas_.size()) {
+    if (flujo_ ? !hayActual_ : (posicion_ < 0 || posicion_ >= filas_.size())) {
         Lanzar(error::kBofEof,
                QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La operación "
                               "solicitada requiere un registro actual."));
+    }
+}
+
+void Recordset::ExigirHaciaAtras() const {
+    if (flujo_) {
+        Lanzar(error::kOperacionNoPermitida,
+               QStringLiteral("El conjunto de registros es de solo avance: no se puede volver "
+                              "atrás en él."));
     }
 }
 
@@ -122,6 +130,13 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
     }
     if (cursorType != -1) cursorType_ = cursorType;
     if (lockType != -1) lockType_ = lockType;
+    if (cursorLocation_ == kUseServer && cursorType_ == kCursorForwardOnly &&
+        lockType_ == kLockReadOnly) {
+        conexion_ = activeConnection;
+        source_ = source;
+        AbrirFlujo();
+        return;
+    }
     const QList<Resultado> resultados =
         activeConnection->ConMotor([&](Motor& m) { return m.Ejecutar(source); });
     for (const Resultado& r : resultados) {
@@ -135,7 +150,36 @@ void Recordset::Open(const QString& source, Connection* activeConnection, int cu
     source_ = source;
 }
 
+void Recordset::AbrirFlujo() {
+    std::unique_ptr<Cursor> cursor =
+        conexion_->ConMotor([&](Motor& m) { return m.AbrirCursor(source_); });
+    // A statement that returns no rows leaves the recordset closed.
+    if (!cursor) return;
+    columnas_ = cursor->Columnas();
+    cursor_ = std::move(cursor);
+    flujo_ = true;
+    leidas_ = 0;
+    hayActual_ = false;
+    posicion_ = 0;
+    editMode_ = kEditNone;
+    abierto_ = true;
+    LeerSiguiente();
+}
+
+void Recordset::LeerSiguiente() {
+    hayActual_ = false;
+    const bool hay = conexion_->ConMotor([&](Motor&) { return cursor_->Siguiente(actual_); });
+    if (hay) {
+        hayActual_ = true;
+        ++leidas_;
+    } else {
+        actual_.clear();
+    }
+}
+
 void Recordset::AbrirCon(const Resultado& resultado, Connection* conexion, const QString& source) {
+    flujo_ = false;
+    cursor_.reset();
     columnas_ = resultado.columnas;
     filas_ = resultado.filas;
     conexion_ = conexion;
@@ -155,32 +199,65 @@ void Recordset::Close() {
     columnas_.clear();
     filas_.clear();
     posicion_ = 0;
+    flujo_ = false;
+    cursor_.reset();
+    actual_.clear();
+    hayActual_ = false;
+    leidas_ = 0;
 }
 
 bool Recordset::Bof() const {
     ExigirAbierto();
+    if (flujo_) return leidas_ == 0;
     return filas_.isEmpty() || posicion_ < 0;
 }
 
 bool Recordset::Eof() const {
     ExigirAbierto();
+    if (flujo_) return !hayActual_;
     return filas_.isEmpty() || posicion_ >= filas_.size();
 }
 
 void Recordset::MoveFirst() {
     ExigirAbierto();
+    if (flujo_) {
+        // Already on the first row; otherwise the query runs again from its start.
+        if (leidas_ > 1 || !hayActual_) {
+            cursor_.reset();
+            abierto_ = false;
+            AbrirFlujo();
+            if (!abierto_) {
+                // The statement no longer returns rows: an empty recordset.
+                abierto_ = true;
+                flujo_ = true;
+                hayActual_ = false;
+                leidas_ = 0;
+            }
+        }
+        return;
+    }
     if (editMode_ != kEditNone) Update();
     posicion_ = 0;
 }
 
 void Recordset::MoveLast() {
     ExigirAbierto();
+    ExigirHaciaAtras();
     if (editMode_ != kEditNone) Update();
     posicion_ = filas_.isEmpty() ? 0 : static_cast<int>(filas_.size()) - 1;
 }
 
 void Recordset::MoveNext() {
     ExigirAbierto();
+    if (flujo_) {
+        if (!hayActual_) {
+            Lanzar(error::kBofEof,
+                   QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La "
+                                  "operación solicitada requiere un registro actual."));
+        }
+        LeerSiguiente();
+        return;
+    }
     if (posicion_ >= filas_.size()) {
         Lanzar(error::kBofEof,
                QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La operación "
@@ -192,6 +269,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
     ExigirAbierto();
+    ExigirHaciaAtras();
     if (posicion_ < 0 || filas_.isEmpty()) {
         Lanzar(error::kBofEof,
                QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La operación "
@@ -203,11 +281,16 @@ void Recordset::MovePrevious() {
 
 long Recordset::RecordCount() const {
     ExigirAbierto();
+    if (flujo_) return -1;
     return static_cast<long>(filas_.size());
 }
 
 long Recordset::AbsolutePosition() const {
     ExigirAbierto();
+    if (flujo_) {
+        if (leidas_ == 0) return -1;
+        return hayActual_ ? leidas_ : -3;
+    }
     if (filas_.isEmpty()) return -1;
     if (posicion_ < 0) return -2;
     if (posicion_ >= filas_.size()) return -3;

@@ -50,6 +50,10 @@ class Fields {
 // recordset opens, so RecordCount, AbsolutePosition and MoveLast work on every engine.
 // Opened with a lock type other than read-only on a statement over one table, it accepts
 // AddNew / SetValue / Update / CancelUpdate, written back through bound values.
+// Set to a server-side cursor (SetCursorLocation(kUseServer)) and opened forward-only and
+// read-only, it reads its rows one at a time as the caller moves on instead: memory stays
+// the same for any number of rows, RecordCount is -1 (unknown), AbsolutePosition counts the
+// rows read, MoveFirst runs the query again, and moving back is refused (3219).
 class Recordset {
   public:
     Recordset();
@@ -70,6 +74,9 @@ class Recordset {
     void SetCursorType(int valor) { cursorType_ = valor; }
     int LockType() const { return lockType_; }
     void SetLockType(int valor) { lockType_ = valor; }
+    // -1 (unset) reads every row, as a client-side cursor does.
+    int CursorLocation() const { return cursorLocation_; }
+    void SetCursorLocation(int valor) { cursorLocation_ = valor; }
     void SetCacheSize(long) {}
     void SetPageSize(long) {}
     QString Source() const { return source_; }
@@ -101,6 +108,12 @@ class Recordset {
     friend class Fields;
     void ExigirAbierto() const;
     void ExigirFila() const;
+    void ExigirHaciaAtras() const;
+    // The row the recordset stands on (ExigirFila first).
+    QList<Valor>& FilaActual() { return flujo_ ? actual_ : filas_[posicion_]; }
+    const QList<Valor>& FilaActual() const { return flujo_ ? actual_ : filas_[posicion_]; }
+    void AbrirFlujo();
+    void LeerSiguiente();
     void ExigirActualizable() const;
     QString TablaBase() const;
 
@@ -109,6 +122,13 @@ class Recordset {
     QString source_;
     int cursorType_ = kCursorForwardOnly;
     int lockType_ = kLockReadOnly;
+    int cursorLocation_ = -1;
+    // Rows read one at a time: the cursor, the current row, how many were read.
+    bool flujo_ = false;
+    std::unique_ptr<Cursor> cursor_;
+    QList<Valor> actual_;
+    bool hayActual_ = false;
+    long leidas_ = 0;
     QList<Columna> columnas_;
     QList<QList<Valor>> filas_;
     int posicion_ = 0;  // 0-based; == filas_.size() at EOF; -1 at BOF

@@ -54,6 +54,7 @@ void Calculador::DefinirValor(const QString& nombre, const Valor& valor) {
 
 void Calculador::DefinirCampos(const QStringList& campos) {
     campos_.clear();
+    camposPorNodo_.clear();
     for (int i = 0; i < campos.size(); ++i) campos_.insert(campos[i].toLower(), i);
 }
 
@@ -197,7 +198,17 @@ Valor Calculador::Evaluar(const Formula& f, const Estado& estado) const {
     } vuelta(*this);
     Contexto contexto;
     contexto.campo = [&](const QString& tabla, const QString& campo) -> Valor {
-        const int i = campos_.value((tabla + u'.' + campo).toLower(), -1);
+        // Found by name once per place in a formula, not once per row: the names are those of
+        // the formula's node, and a copy of them kept here keeps their text from being reused.
+        int i = -1;
+        const auto hecho = camposPorNodo_.constFind(&tabla);
+        if (hecho != camposPorNodo_.cend() && hecho->tabla.constData() == tabla.constData() &&
+            hecho->campo.constData() == campo.constData()) {
+            i = hecho->indice;
+        } else {
+            i = campos_.value((tabla + u'.' + campo).toLower(), -1);
+            camposPorNodo_.insert(&tabla, CampoDeNodo{tabla, campo, i});
+        }
         if (i < 0) {
             Fallar(QStringLiteral("El campo {%1.%2} no está entre los datos del reporte.")
                        .arg(tabla, campo));

@@ -75,6 +75,13 @@ class Calculador {
     QHash<QString, Formula> formulas_;  // lower-case name
     QHash<QString, Valor> valores_;     // lower-case name
     QHash<QString, int> campos_;        // lower-case "table.field"
+    // The position of a field by the address of its name in a formula's node.
+    struct CampoDeNodo {
+        QString tabla;
+        QString campo;
+        int indice = -1;
+    };
+    mutable QHash<const QString*, CampoDeNodo> camposPorNodo_;
     mutable QHash<QString, Valor> constantes_;
     mutable QHash<QString, Analisis> analisis_;  // lower-case name
     // While an expression is evaluated: the formulas in course (a formula that uses itself is

@@ -132,29 +132,31 @@ class Maquetador {
         }
     }
 
-    // The page breaks. A group header never ends a page: it comes with at least its first row;
-    // a group's last row comes with the group footer; a group that goes on after a break gets
-    // its header again.
-    QList<QList<Elemento>> Paginar() const {
-        QList<QList<Elemento>> paginas(1);
+    // The page breaks, walked in order: `poner` gets every element, `nueva` is called where a
+    // new page starts. They depend only on how many rows each group has. A group header never
+    // ends a page: it comes with at least its first row; a group's last row comes with the group
+    // footer; a group that goes on after a break gets its header again.
+    template <typename Poner, typename Nueva>
+    void Paginar(Poner&& alPoner, Nueva&& alNueva) const {
         double y = 0;
         bool conContenido = false;  // the page holds more than a repeated group header
         const auto cabe = [&](double h) { return y + h <= cuerpo_ + 0.01; };
         const auto nueva = [&] {
-            paginas.append(QList<Elemento>());
+            alNueva();
             y = 0;
             conContenido = false;
         };
         const auto poner = [&](Elemento e, double h) {
-            paginas.last().append(e);
+            alPoner(e);
             y += h;
             if (!e.continua) conContenido = true;
         };
-        if (doc_.filas.isEmpty()) {
+        const int filas = static_cast<int>(doc_.filas.size());
+        if (filas == 0) {
             poner({Elemento::Tipo::SinFilas, 0}, hFila_ * 2);
         } else if (doc_.grupos.isEmpty()) {
-            for (int i = 0; i < doc_.filas.size(); ++i) {
-                const bool ultima = i == doc_.filas.size() - 1;
+            for (int i = 0; i < filas; ++i) {
+                const bool ultima = i == filas - 1;
                 if (!cabe(hFila_ + (ultima ? hPieReporte_ : 0)) && conContenido) nueva();
                 poner({Elemento::Tipo::Fila, i, false, i % 2 == 1}, hFila_);
             }
@@ -177,43 +179,54 @@ class Maquetador {
         }
         if (!cabe(hPieReporte_)) nueva();
         poner({Elemento::Tipo::PieReporte, 0}, hPieReporte_);
+    }
+
+    int ContarPaginas() const {
+        int paginas = 1;
+        Paginar([](const Elemento&) {}, [&] { ++paginas; });
         return paginas;
     }
 
-    void PintarPagina(QPainter& p, const QList<Elemento>& elementos, int pagina, int paginas) {
+    // The header, the column headings and the body's first line of page `pagina`.
+    void EmpezarPagina(QPainter& p, int pagina, int paginas) {
         pagina_ = pagina;
         paginas_ = paginas;
-        double y = y0_;
-        PintarCabecera(p, y);
-        PintarEncabezados(p, y);
-        for (const Elemento& e : elementos) {
-            switch (e.tipo) {
-                case Elemento::Tipo::EncabezadoGrupo:
-                    PintarEncabezadoGrupo(p, y, e);
-                    break;
-                case Elemento::Tipo::Fila:
-                    PintarFila(p, y, e);
-                    break;
-                case Elemento::Tipo::PieGrupo:
-                    PintarTotales(p, y + Mm(0.5), hPieGrupo_ - Mm(1.5), doc_.grupos[e.indice].pie,
-                                  doc_.grupos[e.indice].totales, false);
-                    y += hPieGrupo_;
-                    break;
-                case Elemento::Tipo::PieReporte:
-                    PintarTotales(p, y + Mm(2), hPieReporte_ - Mm(2), doc_.pieReporte, doc_.totales,
-                                  true);
-                    y += hPieReporte_;
-                    break;
-                case Elemento::Tipo::SinFilas:
-                    p.setFont(normal_);
-                    p.setPen(kEtiqueta);
-                    p.drawText(QRectF(x0_, y, ancho_, hFila_ * 2), Qt::AlignCenter, d_.sinFilas);
-                    y += hFila_ * 2;
-                    break;
-            }
-        }
-        PintarPie(p);
+        y_ = y0_;
+        PintarCabecera(p, y_);
+        PintarEncabezados(p, y_);
     }
+
+    // One element below the previous ones; a row is the next one of the document.
+    void PintarElemento(QPainter& p, const Elemento& e) {
+        double& y = y_;
+        switch (e.tipo) {
+            case Elemento::Tipo::EncabezadoGrupo:
+                PintarEncabezadoGrupo(p, y, e);
+                break;
+            case Elemento::Tipo::Fila:
+                PintarFila(p, y, e, doc_.filas.Siguiente());
+                break;
+            case Elemento::Tipo::PieGrupo:
+                PintarTotales(p, y + Mm(0.5), hPieGrupo_ - Mm(1.5), doc_.grupos[e.indice].pie,
+                              doc_.grupos[e.indice].totales, false);
+                y += hPieGrupo_;
+                break;
+            case Elemento::Tipo::PieReporte:
+                // Every row was read by now: the totals are complete.
+                PintarTotales(p, y + Mm(2), hPieReporte_ - Mm(2), doc_.pieReporte, doc_.Totales(),
+                              true);
+                y += hPieReporte_;
+                break;
+            case Elemento::Tipo::SinFilas:
+                p.setFont(normal_);
+                p.setPen(kEtiqueta);
+                p.drawText(QRectF(x0_, y, ancho_, hFila_ * 2), Qt::AlignCenter, d_.sinFilas);
+                y += hFila_ * 2;
+                break;
+        }
+    }
+
+    void TerminarPagina(QPainter& p) { PintarPie(p); }
 
   private:
     double Mm(double mm) const { return mm * pxMm_; }
@@ -303,9 +316,8 @@ class Maquetador {
         y += hGrupo_;
     }
 
-    void PintarFila(QPainter& p, double& y, const Elemento& e) {
+    void PintarFila(QPainter& p, double& y, const Elemento& e, const FilaDocumento& fila) {
         if (e.alterna) p.fillRect(QRectF(x0_, y, ancho_, hFila_), kAlterna);
-        const FilaDocumento& fila = doc_.filas[e.indice];
         p.setFont(normal_);
         for (int c = 0; c < doc_.columnas.size(); ++c) {
             const ColumnaDiseno& col = *doc_.columnas[c].diseno;
@@ -371,6 +383,7 @@ class Maquetador {
     int filasDatos_ = 0;
     QList<double> xs_, anchos_;
     int pagina_ = 0, paginas_ = 0;
+    double y_ = 0;
 };
 
 }  // namespace
@@ -389,13 +402,14 @@ QPageLayout PaginaPara(const Documento& doc) {
 }
 
 int ContarPaginas(const Documento& doc, QPagedPaintDevice* dispositivo) {
-    return static_cast<int>(Maquetador(doc, dispositivo).Paginar().size());
+    return Maquetador(doc, dispositivo).ContarPaginas();
 }
 
 int Pintar(const Documento& doc, QPagedPaintDevice* dispositivo) {
     Maquetador maquetador(doc, dispositivo);
-    // First pass: the page breaks, so every footer can say "of M".
-    const QList<QList<Elemento>> paginas = maquetador.Paginar();
+    // First pass: the page breaks are counted, so every footer can say "of M"; the second
+    // paints them, reading the rows as it goes.
+    const int paginas = maquetador.ContarPaginas();
     QPainter p;
     if (!p.begin(dispositivo)) {
         throw ErrorEjecucion(
@@ -405,12 +419,18 @@ int Pintar(const Documento& doc, QPagedPaintDevice* dispositivo) {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    for (int i = 0; i < paginas.size(); ++i) {
-        if (i > 0) dispositivo->newPage();
-        maquetador.PintarPagina(p, paginas[i], i + 1, static_cast<int>(paginas.size()));
-    }
+    doc.filas.Rebobinar();
+    int pagina = 1;
+    maquetador.EmpezarPagina(p, pagina, paginas);
+    maquetador.Paginar([&](const Elemento& e) { maquetador.PintarElemento(p, e); },
+                       [&] {
+                           maquetador.TerminarPagina(p);
+                           dispositivo->newPage();
+                           maquetador.EmpezarPagina(p, ++pagina, paginas);
+                       });
+    maquetador.TerminarPagina(p);
     p.end();
-    return static_cast<int>(paginas.size());
+    return paginas;
 }
 
 }  // namespace margenes::reportes

@@ -1,6 +1,10 @@
 #include "platform/reports/documento.h"
 
+#include <QDataStream>
+#include <QDir>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <map>
 
 #include "runtime/error_ejecucion.h"
 #include "runtime/texto.h"
@@ -26,8 +30,9 @@ Valor Sumar(const Valor& a, const Valor& b) {
     return Valor(a.ComoDoble() + b.ComoDoble());
 }
 
-// The totals of rows [desde, hasta) under each visible column.
-QList<Valor> Totales(const Documento& doc, int desde, int hasta) {
+// The totals under each visible column, from the sums of the rows' cells (as Sumar adds them,
+// from a currency 0, in print order).
+QList<Valor> TotalesDe(const Documento& doc, const QList<Valor>& sumas) {
     const Diseno& d = *doc.diseno;
     const auto posicion = [&](const QString& id) {
         for (int i = 0; i < doc.columnas.size(); ++i) {
@@ -35,27 +40,124 @@ QList<Valor> Totales(const Documento& doc, int desde, int hasta) {
         }
         return -1;
     };
-    const auto suma = [&](int columna) {
-        Valor total(Moneda::DesdeEntero(0));
-        for (int f = desde; f < hasta; ++f) total = Sumar(total, doc.filas[f].celdas[columna]);
-        return total;
-    };
     QList<Valor> totales(doc.columnas.size());
     for (const TotalDiseno& t : d.totales) {
         const int c = posicion(t.columna);
         if (c < 0) continue;
         const int decimales = doc.columnas[c].diseno->decimales;
         if (t.tipo == TotalDiseno::Tipo::Suma) {
-            totales[c] = Redondear(suma(c), decimales);
+            totales[c] = Redondear(sumas[c], decimales);
         } else {
             const int p = posicion(t.precio);
             const int k = posicion(t.costo);
             if (p < 0 || k < 0) continue;
-            totales[c] = MargenDe(suma(p), suma(k), decimales);
+            totales[c] = MargenDe(sumas[p], sumas[k], decimales);
         }
     }
     return totales;
 }
+
+QList<Valor> SumasEnCero(int columnas) {
+    return QList<Valor>(columnas, Valor(Moneda::DesdeEntero(0)));
+}
+
+void SumarFila(QList<Valor>& sumas, const QList<Valor>& celdas) {
+    for (qsizetype c = 0; c < sumas.size() && c < celdas.size(); ++c) {
+        sumas[c] = Sumar(sumas[c], celdas[c]);
+    }
+}
+
+// A value as the temporary file keeps it.
+void EscribirValor(QDataStream& s, const Valor& v) {
+    s << static_cast<quint8>(v.tipo());
+    switch (v.tipo()) {
+        case Valor::Tipo::Vacio:
+        case Valor::Tipo::Nulo:
+            break;
+        case Valor::Tipo::Booleano:
+            s << v.ComoBooleano();
+            break;
+        case Valor::Tipo::Entero:
+            s << static_cast<qint64>(v.ComoEntero());
+            break;
+        case Valor::Tipo::Doble:
+            s << v.ComoDoble();
+            break;
+        case Valor::Tipo::Moneda:
+            s << v.ComoMoneda().Crudo();
+            break;
+        case Valor::Tipo::Texto:
+            s << v.ComoTexto();
+            break;
+        case Valor::Tipo::Fecha:
+            s << v.ComoFecha();
+            break;
+    }
+}
+
+Valor LeerValor(QDataStream& s) {
+    quint8 tipo = 0;
+    s >> tipo;
+    switch (static_cast<Valor::Tipo>(tipo)) {
+        case Valor::Tipo::Vacio:
+            return Valor();
+        case Valor::Tipo::Nulo:
+            return Valor::Nulo();
+        case Valor::Tipo::Booleano: {
+            bool b = false;
+            s >> b;
+            return Valor(b);
+        }
+        case Valor::Tipo::Entero: {
+            qint64 n = 0;
+            s >> n;
+            return Valor(static_cast<long long>(n));
+        }
+        case Valor::Tipo::Doble: {
+            double d = 0;
+            s >> d;
+            return Valor(d);
+        }
+        case Valor::Tipo::Moneda: {
+            qint64 crudo = 0;
+            s >> crudo;
+            return Valor(Moneda::DesdeCrudo(crudo));
+        }
+        case Valor::Tipo::Texto: {
+            QString t;
+            s >> t;
+            return Valor(t);
+        }
+        case Valor::Tipo::Fecha: {
+            QDateTime f;
+            s >> f;
+            return Valor(f);
+        }
+    }
+    return Valor();
+}
+
+// The rows wait in a temporary file; a write that does not go through whole is most often a
+// full disk.
+[[noreturn]] void FallaTemporal(const QFileDevice& archivo) {
+    const QString causa = archivo.error() == QFileDevice::NoError ||
+                                  archivo.error() == QFileDevice::WriteError ||
+                                  archivo.error() == QFileDevice::ResourceError
+                              ? QStringLiteral("no se pudo escribir completo (¿disco lleno?)")
+                              : archivo.errorString();
+    throw ErrorEjecucion(75,
+                         QStringLiteral("No se puede escribir el archivo temporal del reporte "
+                                        "\"%1\": %2.")
+                             .arg(QDir::toNativeSeparators(archivo.fileName()), causa),
+                         QStringLiteral("MotorReportes"));
+}
+
+// Orders group texts as the report does: without regard to letter case.
+struct MenorGrupo {
+    bool operator()(const QString& a, const QString& b) const {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    }
+};
 
 // A text cell for a spreadsheet: in double quotes with inner quotes doubled, and with an
 // apostrophe in front when the text begins the way a formula does (=, +, -, @, a tab or a
@@ -69,6 +171,72 @@ QString Citar(const QString& texto) {
 }
 
 }  // namespace
+
+struct FilasDocumento::Archivo {
+    QTemporaryFile archivo;
+    QByteArray registro;
+
+    Archivo() {
+        if (!archivo.open()) FallaTemporal(archivo);
+    }
+    qint64 Escribir(const FilaDocumento& fila) {
+        registro.clear();
+        {
+            QDataStream s(&registro, QIODevice::WriteOnly);
+            s << fila.grupo << static_cast<qint32>(fila.celdas.size());
+            for (const Valor& v : fila.celdas) EscribirValor(s, v);
+        }
+        const qint64 donde = archivo.pos();
+        const auto largo = static_cast<qint32>(registro.size());
+        if (archivo.write(reinterpret_cast<const char*>(&largo), sizeof largo) != sizeof largo ||
+            archivo.write(registro) != registro.size()) {
+            FallaTemporal(archivo);
+        }
+        return donde;
+    }
+    FilaDocumento Leer(qint64 donde) {
+        if (archivo.pos() != donde && !archivo.seek(donde)) FallaTemporal(archivo);
+        qint32 largo = 0;
+        if (archivo.read(reinterpret_cast<char*>(&largo), sizeof largo) != sizeof largo ||
+            largo < 0) {
+            FallaTemporal(archivo);
+        }
+        registro = archivo.read(largo);
+        if (registro.size() != largo) FallaTemporal(archivo);
+        QDataStream s(registro);
+        FilaDocumento fila;
+        qint32 n = 0;
+        s >> fila.grupo >> n;
+        fila.celdas.reserve(n);
+        for (qint32 i = 0; i < n; ++i) fila.celdas.append(LeerValor(s));
+        return fila;
+    }
+};
+
+FilasDocumento::FilasDocumento() = default;
+FilasDocumento::~FilasDocumento() = default;
+FilasDocumento::FilasDocumento(FilasDocumento&&) noexcept = default;
+FilasDocumento& FilasDocumento::operator=(FilasDocumento&&) noexcept = default;
+
+void FilasDocumento::Rebobinar() {
+    siguiente_ = 0;
+    sumas_ = SumasEnCero(columnas_);
+}
+
+FilaDocumento FilasDocumento::Siguiente() {
+    if (siguiente_ >= orden_.size() || !archivo_) {
+        throw ErrorEjecucion(err::kLlamadaNoValida,
+                             QStringLiteral("El reporte pidió una fila más de las que tiene."),
+                             QStringLiteral("MotorReportes"));
+    }
+    FilaDocumento fila = archivo_->Leer(orden_[siguiente_++]);
+    SumarFila(sumas_, fila.celdas);
+    return fila;
+}
+
+QList<Valor> Documento::Totales() const {
+    return TotalesDe(*this, filas.Sumas());
+}
 
 QString Documento::TextoPagina(const Formula& f, int pagina, int paginas) const {
     Calculador::Estado estado;
@@ -88,7 +256,7 @@ QString Documento::TextoCelda(const Valor& v, int columna) const {
 }
 
 Documento ArmarDocumento(const Diseno& d, const Calculador& calculador,
-                         const QList<QList<Valor>>& filas) {
+                         const std::function<bool(QList<Valor>&)>& siguiente) {
     Documento doc;
     doc.diseno = &d;
     doc.calculador = &calculador;
@@ -105,86 +273,96 @@ Documento ArmarDocumento(const Diseno& d, const Calculador& calculador,
             doc.columnas.append({&c, calculador.Texto(c.titulo, fijo)});
         }
     }
+    const int nColumnas = static_cast<int>(doc.columnas.size());
 
-    // Each row once: its group and its cells. `origen` keeps the row read for the group lines.
-    QList<int> origen;
-    doc.filas.reserve(filas.size());
-    origen.reserve(filas.size());
-    for (int i = 0; i < filas.size(); ++i) {
+    // Each row once: its group and its cells go to the file; a group keeps where its rows are,
+    // the first and last row read (for its header and footer) and the sums of its cells.
+    struct Acumulado {
+        std::vector<qint64> posiciones;
+        QList<Valor> primera, ultima;
+        QList<Valor> sumas;
+    };
+    std::map<QString, Acumulado, MenorGrupo> grupos;  // in print order
+    auto archivo = std::make_unique<FilasDocumento::Archivo>();
+    QList<Valor> fila;
+    qint64 cantidad = 0;
+    while (siguiente(fila)) {
         Calculador::Estado estado;
-        estado.fila = &filas[i];
-        FilaDocumento fila;
+        estado.fila = &fila;
+        FilaDocumento nueva;
         if (d.grupo) {
             const Valor g = calculador.Evaluar(d.grupo->valor, estado);
-            fila.grupo = g.EsNulo() || g.EsVacio() ? QString() : g.ComoTexto();
+            nueva.grupo = g.EsNulo() || g.EsVacio() ? QString() : g.ComoTexto();
         }
-        fila.celdas.reserve(doc.columnas.size());
+        nueva.celdas.reserve(nColumnas);
         for (const ColumnaVisible& c : doc.columnas) {
             Valor v = calculador.Evaluar(c.diseno->expresion, estado);
             if (c.diseno->numero) v = Redondear(v, c.diseno->decimales);
-            fila.celdas.append(std::move(v));
+            nueva.celdas.append(std::move(v));
         }
-        doc.filas.append(std::move(fila));
-        origen.append(i);
+        const qint64 donde = archivo->Escribir(nueva);
+        // Rows of groups that differ only in letter case go together, under the first one.
+        auto [it, primera] = grupos.try_emplace(nueva.grupo);
+        Acumulado& a = it->second;
+        if (primera) {
+            a.primera = fila;
+            a.sumas = SumasEnCero(nColumnas);
+        }
+        a.ultima = fila;
+        a.posiciones.push_back(donde);
+        SumarFila(a.sumas, nueva.celdas);
+        ++cantidad;
     }
 
-    if (d.grupo) {
-        // Order by group, keeping the order read inside each group.
-        QList<int> orden(doc.filas.size());
-        for (int i = 0; i < orden.size(); ++i) orden[i] = i;
-        std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
-            return QString::compare(doc.filas[a].grupo, doc.filas[b].grupo, Qt::CaseInsensitive) <
-                   0;
-        });
-        QList<FilaDocumento> ordenadas;
-        QList<int> origenOrdenado;
-        ordenadas.reserve(orden.size());
-        for (int i : orden) {
-            ordenadas.append(std::move(doc.filas[i]));
-            origenOrdenado.append(origen[i]);
-        }
-        doc.filas = std::move(ordenadas);
-        origen = std::move(origenOrdenado);
-
-        for (int desde = 0; desde < doc.filas.size();) {
-            int hasta = desde + 1;
-            while (hasta < doc.filas.size() &&
-                   QString::compare(doc.filas[hasta].grupo, doc.filas[desde].grupo,
-                                    Qt::CaseInsensitive) == 0) {
-                ++hasta;
-            }
-            GrupoDocumento g;
-            g.desde = desde;
-            g.hasta = hasta;
-            Calculador::Estado primera;
-            primera.fila = &filas[origen[desde]];
-            primera.cantidad = hasta - desde;
-            g.encabezado = calculador.Texto(d.grupo->encabezado, primera);
-            Calculador::Estado ultima = primera;
-            ultima.fila = &filas[origen[hasta - 1]];
-            g.pie = calculador.Texto(d.grupo->pie, ultima);
-            g.totales = Totales(doc, desde, hasta);
-            doc.grupos.append(std::move(g));
-            desde = hasta;
-        }
+    FilasDocumento& filas = doc.filas;
+    filas.columnas_ = nColumnas;
+    filas.orden_.reserve(static_cast<size_t>(cantidad));
+    const QList<Valor>* ultima = nullptr;
+    for (auto& [texto, a] : grupos) {
+        const int desde = static_cast<int>(filas.orden_.size());
+        filas.orden_.insert(filas.orden_.end(), a.posiciones.begin(), a.posiciones.end());
+        std::vector<qint64>().swap(a.posiciones);
+        ultima = &a.ultima;
+        if (!d.grupo) continue;
+        GrupoDocumento g;
+        g.desde = desde;
+        g.hasta = static_cast<int>(filas.orden_.size());
+        Calculador::Estado estado;
+        estado.fila = &a.primera;
+        estado.cantidad = g.hasta - g.desde;
+        g.encabezado = calculador.Texto(d.grupo->encabezado, estado);
+        estado.fila = &a.ultima;
+        g.pie = calculador.Texto(d.grupo->pie, estado);
+        g.totales = TotalesDe(doc, a.sumas);
+        doc.grupos.append(std::move(g));
     }
+    filas.archivo_ = std::move(archivo);
+    filas.Rebobinar();
 
     Calculador::Estado final;
-    final.fila = filas.isEmpty() ? nullptr : &filas[origen.last()];
-    final.cantidad = doc.filas.size();
+    final.fila = ultima;
+    final.cantidad = cantidad;
     doc.pieReporte = calculador.Texto(d.pieReporte, final);
-    doc.totales = Totales(doc, 0, doc.filas.size());
     return doc;
 }
 
-QByteArray ComoCsv(const Documento& doc) {
-    QString texto;
+void EscribirCsv(const Documento& doc, QIODevice* destino) {
+    // Written a block at a time: the text of every row is never held at once.
+    constexpr qsizetype kBloque = 1 << 16;
+    QByteArray bloque;
+    const auto escribir = [&](bool todo) {
+        if (bloque.size() < kBloque && !todo) return;
+        destino->write(bloque);
+        bloque.clear();
+    };
     QStringList linea;
     const bool conGrupo = doc.diseno->grupo.has_value();
     if (conGrupo) linea << Citar(doc.diseno->grupo->columnaCsv);
     for (const ColumnaVisible& c : doc.columnas) linea << Citar(c.titulo);
-    texto += linea.join(u',') + u'\n';
-    for (const FilaDocumento& fila : doc.filas) {
+    bloque += (linea.join(u',') + u'\n').toUtf8();
+    doc.filas.Rebobinar();
+    for (qsizetype f = 0; f < doc.filas.size(); ++f) {
+        const FilaDocumento fila = doc.filas.Siguiente();
         linea.clear();
         if (conGrupo) linea << Citar(Recortar(fila.grupo));
         for (int i = 0; i < fila.celdas.size(); ++i) {
@@ -198,9 +376,10 @@ QByteArray ComoCsv(const Documento& doc) {
                                                               : v.ComoTexto());
             }
         }
-        texto += linea.join(u',') + u'\n';
+        bloque += (linea.join(u',') + u'\n').toUtf8();
+        escribir(false);
     }
-    return texto.toUtf8();
+    escribir(true);
 }
 
 }  // namespace margenes::reportes

@@ -366,29 +366,50 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
         }
         calculador.DefinirValor(b.nombre, Valor(valor));
     }
+    // The rows, read one at a time as the document takes them: only the document's file
+    // holds them all.
     const Consulta consulta = ArmarConsulta(d, campos, seleccion);
-    db::Resultado datos = leer(consulta.sql, consulta.valores);
-    if (consulta.filtrarEnMemoria) {
-        QList<QList<Valor>> elegidas;
-        for (const QList<Valor>& fila : datos.filas) {
+    const auto comoErrorDeDatos = [&](const ErrorEjecucion& e) {
+        return ErrorEjecucion(e.Numero(),
+                              QStringLiteral("No se pueden leer los datos del reporte \"%1\": %2")
+                                  .arg(Nativo(d.archivo), e.Descripcion()),
+                              kOrigen);
+    };
+    std::unique_ptr<db::Cursor> cursor;
+    try {
+        cursor = conexion.ConMotor(
+            [&](db::Motor& m) { return m.AbrirCursor(consulta.sql, consulta.valores); });
+    } catch (const ErrorEjecucion& e) {
+        throw comoErrorDeDatos(e);
+    }
+    const auto siguiente = [&](QList<Valor>& fila) {
+        while (cursor) {
+            bool hay = false;
+            try {
+                hay = conexion.ConMotor([&](db::Motor&) { return cursor->Siguiente(fila); });
+            } catch (const ErrorEjecucion& e) {
+                throw comoErrorDeDatos(e);
+            }
+            if (!hay) break;
+            if (!consulta.filtrarEnMemoria) return true;
             Calculador::Estado estado;
             estado.fila = &fila;
             const Valor v = calculador.Evaluar(seleccion, estado);
             if (!v.EsNulo() && !v.EsVacio() &&
                 (v.tipo() != Valor::Tipo::Texto || !Recortar(v.ComoTexto()).isEmpty()) &&
                 v.ComoBooleano()) {
-                elegidas.append(fila);
+                return true;
             }
         }
-        datos.filas = std::move(elegidas);
-    }
+        return false;
+    };
+    const Documento doc = ArmarDocumento(d, calculador, siguiente);
+    cursor.reset();
     conexion.Close();
-
-    const Documento doc = ArmarDocumento(d, calculador, datos.filas);
 
     // The destination.
     if (salida && salida->clase() == Salida::Clase::Csv) {
-        salida->dispositivo()->write(ComoCsv(doc));
+        EscribirCsv(doc, salida->dispositivo());
         salida->Confirmar();
         paginas_ = 1;
     } else if (salida) {

@@ -853,10 +853,12 @@ TEST_F(Runner, UnaCorridaFallidaDejaIntactoElArchivoQueYaEstaba) {
                                   }));
          },
          U("no se pueden comparar un número y un texto")},
-        {"disco lleno, csv", "csv", [](Runner*, QString&, QStringList&) {},
-         U("No se puede escribir el archivo de salida"), true},
-        {"disco lleno, pdf", "pdf", [](Runner*, QString&, QStringList&) {},
-         U("No se puede escribir el archivo de salida"), true},
+        // The rows wait in a temporary file before the output is written: either may be the
+        // one that finds the disk full.
+        {"disco lleno, csv", "csv", [](Runner*, QString&, QStringList&) {}, U("(¿disco lleno?)"),
+         true},
+        {"disco lleno, pdf", "pdf", [](Runner*, QString&, QStringList&) {}, U("(¿disco lleno?)"),
+         true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -305,6 +305,7 @@ void RegistrarComparacionServidor(sqlite3* db) {
 MotorSqlite::MotorSqlite() = default;
 
 MotorSqlite::~MotorSqlite() {
+    *vivo_ = false;
     VaciarCache();
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
@@ -346,7 +347,8 @@ void MotorSqlite::Abrir(const ParametrosConexion& parametros) {
     sqlite3_extended_result_codes(db, 1);
     // Another program may hold the file (a writer, or several programs starting at once): even
     // the first read waits for it, up to the connection's time-out.
-    sqlite3_busy_timeout(db, Milisegundos(*espera));
+    esperaMs_ = Milisegundos(*espera);
+    sqlite3_busy_timeout(db, esperaMs_);
     RegistrarComparacionServidor(db);
     // Reading the schema tells a database from any other file, before anything is written.
     char* error = nullptr;
@@ -379,11 +381,15 @@ void MotorSqlite::Cerrar() {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    // Cursors still open on this connection read no further.
+    *vivo_ = false;
+    vivo_ = std::make_shared<bool>(true);
 }
 
 void MotorSqlite::TiempoEspera(int segundos) {
     if (db_ == nullptr) return;
-    sqlite3_busy_timeout(db_, Milisegundos(segundos));
+    esperaMs_ = Milisegundos(segundos);
+    sqlite3_busy_timeout(db_, esperaMs_);
 }
 
 MotorSqlite::Preparada::Preparada(Preparada&& otra) noexcept
@@ -451,14 +457,7 @@ void MotorSqlite::LeerColumnas(Parte& parte) {
     for (int i = 0; i < nColumnas; ++i) {
         const char* declarado = sqlite3_column_decltype(parte.st, i);
         Columna c;
-        if (declarado != nullptr) {
-            // The same few declared types come back again and again.
-            const QByteArray clave(declarado);
-            auto it = tipos_.constFind(clave);
-            if (it == tipos_.cend())
-                it = tipos_.insert(clave, TipoDeclarado(QString::fromUtf8(clave)));
-            c = *it;
-        }
+        if (declarado != nullptr) c = TipoDeclaradoEnCache(QByteArray(declarado));
         c.nombre = QString::fromUtf8(sqlite3_column_name(parte.st, i));
         if (const char* t = sqlite3_column_table_name(parte.st, i))
             c.tablaBase = QString::fromUtf8(t);
@@ -471,7 +470,11 @@ void MotorSqlite::LeerColumnas(Parte& parte) {
 }
 
 Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros) {
-    Preparada& p = Preparar(sql);
+    return CorrerPreparada(Preparar(sql), sql, parametros);
+}
+
+Resultado MotorSqlite::CorrerPreparada(Preparada& p, const QString& sql,
+                                       const QList<Valor>& parametros) {
     // Whatever happens, the statements go back to their start with no values bound (a statement
     // left half-read would keep the database locked), and a text that changed the schema
     // leaves no prepared statement behind.
@@ -530,6 +533,138 @@ Resultado MotorSqlite::Correr(const QString& sql, const QList<Valor>& parametros
     return r;
 }
 
+void MotorSqlite::ExigirAbierta() const {
+    if (db_ == nullptr) {
+        throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
+                                        QStringLiteral("La conexión está cerrada."), 0, kOrigen});
+    }
+}
+
+// A query read row by row, on a read-only connection of its own to the same file: its snapshot
+// stays open while the rows are read, and on the writing connection it would make every write
+// another program committed meanwhile fail (a snapshot can only write while it is the latest).
+// The first row is read when it opens, so a failing query fails there and columns typed by
+// their first value have their type.
+class MotorSqlite::CursorSqlite : public Cursor {
+  public:
+    CursorSqlite(MotorSqlite& motor, sqlite3* lector, const QString& sql,
+                 const QList<Valor>& valores)
+        : vivo_(motor.vivo_), lector_(lector) {
+        const QByteArray texto = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(lector_, texto.constData(), static_cast<int>(texto.size()),
+                                    &st_, nullptr);
+        if (rc != SQLITE_OK) Fallar(rc);
+        const int nParametros = sqlite3_bind_parameter_count(st_);
+        for (int i = 1; i <= nParametros && i <= valores.size(); ++i) {
+            Enlazar(st_, i, valores[i - 1]);
+        }
+        rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fallar(rc);
+        const int n = sqlite3_column_count(st_);
+        for (int i = 0; i < n; ++i) {
+            Columna c;
+            const char* declarado = sqlite3_column_decltype(st_, i);
+            if (declarado != nullptr) {
+                c = motor.TipoDeclaradoEnCache(QByteArray(declarado));
+            } else if (rc == SQLITE_ROW) {
+                c = TipoDeValor(st_, i);
+            } else {
+                c.tipo = tipo::kVarWChar;
+                c.tamano = 4000;
+            }
+            c.nombre = QString::fromUtf8(sqlite3_column_name(st_, i));
+            if (const char* t = sqlite3_column_table_name(st_, i))
+                c.tablaBase = QString::fromUtf8(t);
+            if (const char* o = sqlite3_column_origin_name(st_, i))
+                c.columnaBase = QString::fromUtf8(o);
+            columnas_.append(c);
+        }
+        hayFila_ = rc == SQLITE_ROW;
+        if (!hayFila_) Terminar();
+    }
+    ~CursorSqlite() override { Terminar(); }
+
+    const QList<Columna>& Columnas() const override { return columnas_; }
+
+    bool Siguiente(QList<Valor>& fila) override {
+        if (!hayFila_) return false;
+        if (!*vivo_) {
+            throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
+                                            QStringLiteral("La conexión está cerrada."), 0,
+                                            kOrigen});
+        }
+        const int n = static_cast<int>(columnas_.size());
+        fila.resize(n);
+        for (int i = 0; i < n; ++i) fila[i] = Leer(st_, i, columnas_[i].tipo);
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            hayFila_ = false;
+            Fallar(rc);
+        }
+        hayFila_ = rc == SQLITE_ROW;
+        // Done: the snapshot goes at once.
+        if (!hayFila_) Terminar();
+        return true;
+    }
+
+  private:
+    [[noreturn]] void Fallar(int rc) {
+        const QList<ErrorProveedor> errores = ErroresDe(lector_, rc);
+        Terminar();
+        throw ErrorMotor(errores);
+    }
+    void Terminar() {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        sqlite3_close_v2(lector_);
+        lector_ = nullptr;
+    }
+
+    std::shared_ptr<bool> vivo_;  // false once the writing connection closed
+    sqlite3* lector_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    QList<Columna> columnas_;
+    bool hayFila_ = false;
+};
+
+std::unique_ptr<Cursor> MotorSqlite::AbrirCursor(const QString& sql, const QList<Valor>& valores) {
+    ExigirAbierta();
+    const QList<tsql::Sentencia> sentencias = Traducida(sql);
+    // A batch, a procedure or a transaction statement runs as Ejecutar runs it; inside a
+    // transaction the rows are read where its changes are seen.
+    if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta ||
+        sqlite3_get_autocommit(db_) == 0) {
+        return Motor::AbrirCursor(sql, valores);
+    }
+    sqlite3* lector = nullptr;
+    if (sqlite3_open_v2(archivo_.toUtf8().constData(), &lector,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_extended_result_codes(lector, 1);
+        sqlite3_busy_timeout(lector, esperaMs_);
+        RegistrarComparacionServidor(lector);
+        try {
+            auto cursor =
+                std::make_unique<CursorSqlite>(*this, lector, sentencias.first().texto, valores);
+            if (cursor->Columnas().isEmpty()) return nullptr;
+            return cursor;
+        } catch (const ErrorMotor&) {
+            // Run where it always runs (what only this connection sees, such as its temporary
+            // tables, is found there; a real fault fails there again with its own error).
+            return Motor::AbrirCursor(sql, valores);
+        }
+    }
+    sqlite3_close_v2(lector);
+    return Motor::AbrirCursor(sql, valores);
+}
+
+Columna MotorSqlite::TipoDeclaradoEnCache(const QByteArray& declarado) {
+    // The same few declared types come back again and again.
+    auto it = tipos_.constFind(declarado);
+    if (it == tipos_.cend())
+        it = tipos_.insert(declarado, TipoDeclarado(QString::fromUtf8(declarado)));
+    return *it;
+}
+
 QList<tsql::Sentencia> MotorSqlite::Traducida(const QString& sql) {
     if (const QList<tsql::Sentencia>* hecha = traducidas_.Buscar(sql)) return *hecha;
     return traducidas_.Poner(sql, tsql::Traducir(sql, tsql::Dialecto::SQLite));
@@ -558,8 +693,7 @@ Resultado MotorSqlite::EjecutarConParametros(const QString& sql, const QList<Val
     return Correr(ConsultaConValores(Traducida(sql), kOrigen), valores);
 }
 
-void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos,
-                                      QList<Resultado>& resultados) {
+QString MotorSqlite::CuerpoDe(const QString& nombre) {
     Resultado cuerpo;
     try {
         cuerpo = Correr(QStringLiteral("SELECT cuerpo FROM sys_procedimientos WHERE nombre = ?1"),
@@ -573,27 +707,54 @@ void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>&
             QStringLiteral("No se encontró el procedimiento almacenado '%1'.").arg(nombre),
             nativo::kProcedimientoInexistente, kOrigen});
     }
-    // The body is read on every call (it is data and may change); its statements are prepared
-    // once and kept with the body's text.
-    const QString texto = cuerpo.filas.first().first().ComoTexto();
-    // Check the arguments against the parameters the body uses before anything runs.
-    const int usados = ParametrosDe(Preparar(texto));
-    if (argumentos.size() < usados) {
+    return cuerpo.filas.first().first().ComoTexto();
+}
+
+void MotorSqlite::ExigirArgumentos(const QString& nombre, qsizetype dados, int usados) {
+    if (dados < usados) {
         throw ErrorMotor(ErrorProveedor{
             QStringLiteral("42000"), error::kErrorComando,
             QStringLiteral("El procedimiento '%1' espera el parámetro %2, que no se ha "
                            "proporcionado.")
                 .arg(nombre)
-                .arg(argumentos.size() + 1),
+                .arg(dados + 1),
             nativo::kFaltaParametro, kOrigen});
     }
-    if (argumentos.size() > usados) {
+    if (dados > usados) {
         throw ErrorMotor(ErrorProveedor{
             QStringLiteral("42000"), error::kErrorComando,
             QStringLiteral("El procedimiento '%1' tiene demasiados argumentos especificados.")
                 .arg(nombre),
             nativo::kDemasiadosArgumentos, kOrigen});
     }
+}
+
+void MotorSqlite::LlamarProcedimiento(const QString& nombre, const QList<QList<Valor>>& llamadas) {
+    ExigirAbierta();
+    if (llamadas.isEmpty()) return;
+    // The body is read once for all the calls; they run as EXEC would run each of them.
+    const QString texto = CuerpoDe(nombre);
+    Preparada* p = &Preparar(texto);
+    const int usados = ParametrosDe(*p);
+    for (const QList<Valor>& argumentos : llamadas) {
+        ExigirArgumentos(nombre, argumentos.size(), usados);
+        // A body that changes the schema empties the cache after it runs: prepared again.
+        if (p->cambiaEsquema) {
+            Correr(texto, argumentos);
+        } else {
+            CorrerPreparada(*p, texto, argumentos);
+        }
+    }
+}
+
+void MotorSqlite::CorrerProcedimiento(const QString& nombre, const QList<Valor>& argumentos,
+                                      QList<Resultado>& resultados) {
+    // The body is read on every call (it is data and may change); its statements are prepared
+    // once and kept with the body's text.
+    const QString texto = CuerpoDe(nombre);
+    // Check the arguments against the parameters the body uses before anything runs.
+    const int usados = ParametrosDe(Preparar(texto));
+    ExigirArgumentos(nombre, argumentos.size(), usados);
     resultados.append(Correr(texto, argumentos));
 }
 

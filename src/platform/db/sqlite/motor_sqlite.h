@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,11 @@ class MotorSqlite : public Motor {
 
     QList<Resultado> Ejecutar(const QString& sql) override;
     Resultado EjecutarConParametros(const QString& sql, const QList<Valor>& valores) override;
+    std::unique_ptr<Cursor> AbrirCursor(const QString& sql,
+                                        const QList<Valor>& valores = {}) override;
+    // The body is read once for all the calls and its statement prepared once; each call binds
+    // its values.
+    void LlamarProcedimiento(const QString& nombre, const QList<QList<Valor>>& llamadas) override;
     void Comenzar() override;
     void Confirmar() override;
     void Deshacer() override;
@@ -121,8 +127,15 @@ class MotorSqlite : public Motor {
                                      // or a transaction's: run once, then the cache is emptied
     };
 
+    class CursorSqlite;
+
+    void ExigirAbierta() const;
     // Runs one statement of the engine's own dialect with bound values.
     Resultado Correr(const QString& sql, const QList<Valor>& parametros = {});
+    Resultado CorrerPreparada(Preparada& p, const QString& sql, const QList<Valor>& parametros);
+    QString CuerpoDe(const QString& nombre);
+    static void ExigirArgumentos(const QString& nombre, qsizetype dados, int usados);
+    Columna TipoDeclaradoEnCache(const QByteArray& declarado);
     Preparada& Preparar(const QString& sql);
     // The statement `i` of `p`, preparing it when first reached; nullptr past the last one.
     Parte* ParteDe(Preparada& p, size_t i);
@@ -141,6 +154,8 @@ class MotorSqlite : public Motor {
     CacheLru<Preparada> preparadas_{kSentenciasEnCache};
     CacheLru<QList<tsql::Sentencia>> traducidas_{kSentenciasEnCache};
     QHash<QByteArray, Columna> tipos_;  // declared type -> type code and size
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);  // this opening of the file
+    int esperaMs_ = 0;                                           // the busy time-out
 };
 
 }  // namespace margenes::db

@@ -131,13 +131,6 @@ Moneda Numero(const Valor& valor) {
 // The eleven values of one call of ABM_QUENARO.
 using Alta = QList<Valor>;
 
-// The statement that removes the row a call stores, should it be there already.
-QString Quitar(const Alta& alta) {
-    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
-           TextoSql(alta[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO = ") +
-           TextoSql(alta[2].ComoTexto());
-}
-
 // The call as a statement: texts quoted, numbers as SQLValue writes them, no blanks after the
 // commas.
 QString Sentencia(const Alta& alta) {
@@ -170,14 +163,34 @@ QList<Valor> Argumentos(const Alta& alta) {
     return argumentos;
 }
 
-// Stores rows on the embedded engine: the procedure called with bound values, each call as the
-// EXEC text would make it. Raises the engine's first error, the connection's list filled.
-void LlamarAltas(const QList<Alta>& altas) {
+// Stores rows through ABM_QUENARO, each call as the EXEC text would make it: on the embedded
+// engine with bound values, on a server with the same literals as Sentencia writes, many calls
+// to a round trip. Raises the engine's first error, the connection's list filled.
+void LlamarAltas(const QList<Alta>& altas, bool incorporado) {
     QList<QList<Valor>> llamadas;
     llamadas.reserve(altas.size());
-    for (const Alta& alta : altas) llamadas.append(Argumentos(alta));
+    for (const Alta& alta : altas) llamadas.append(incorporado ? Argumentos(alta) : alta);
     DB().gCnn.ConMotor(
         [&](db::Motor& m) { m.LlamarProcedimiento(QStringLiteral("ABM_QUENARO"), llamadas); });
+}
+
+// Removes the row a call stores (by the user key and the article), should it be there already.
+QString Quitar(const Alta& alta) {
+    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+           TextoSql(alta[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO = ") +
+           TextoSql(alta[2].ComoTexto());
+}
+
+// Removes the rows a batch may have left, by the user key and its articles.
+QString QuitarLote(const QList<Alta>& lote) {
+    QString articulos;
+    for (const Alta& alta : lote) {
+        if (!articulos.isEmpty()) articulos += u',';
+        articulos += TextoSql(alta[2].ComoTexto());
+    }
+    return QStringLiteral("DELETE Aux_Articulos where USUARIO = ") +
+           TextoSql(lote.first()[10].ComoTexto()) + QStringLiteral(" AND IDARTICULO IN (") +
+           articulos + u')';
 }
 
 bool EsIncorporado() {
@@ -191,7 +204,7 @@ void EjecutarAlta(const Alta& alta, bool incorporado) {
     errores.Clear();
     if (incorporado) {
         try {
-            LlamarAltas({alta});
+            LlamarAltas({alta}, true);
         } catch (const ErrorEjecucion&) {
             errores.Clear();
             throw;
@@ -246,13 +259,14 @@ class Fecha {
 // Leaving on an error marks the run as failed: what is stored is not the whole answer.
 class Pasos {
   public:
+    // `perdidas` counts the lost connections met by the step at hand: set to 0 at each step.
     Pasos(const Tratamiento& trata, bool* fallida, int& perdidas)
         : trata_(trata), fallida_(fallida), perdidas_(perdidas) {}
 
     template <typename F>
     bool operator()(F&& paso) const {
-        perdidas_ = 0;
         // The step is handed over by reference: no copy of it for each step of each article.
+        perdidas_ = 0;
         if (Paso(trata_, kRutina, std::function<void()>(std::ref(paso)))) return true;
         if (fallida_ != nullptr) *fallida_ = true;
         return false;
@@ -261,23 +275,23 @@ class Pasos {
   private:
     const Tratamiento& trata_;
     bool* fallida_;
-    int& perdidas_;  // lost connections met by the step at hand
+    int& perdidas_;
 };
 
-// The rows to store. On the embedded engine they go in batches, each inside one transaction: a
-// commit per row would cost a write to disk per row. A batch that fails is rolled back and sent
-// again row by row, each row its own step, so the error handler sees the failing article alone:
-// Retry stores it again, Ignore leaves out that one, and no row is lost or stored twice. Rows
-// wait in memory until the batch is full, the run ends or stops, or an error is about to be
-// shown: no transaction stays open while window events are processed or a box waits for the user.
-// Other engines store every row at once, as its own statement. Enviar is where a batch goes to
-// the database.
+// The rows to store, in batches, each inside one transaction: on the embedded engine a commit
+// per row would cost a write to disk per row, on a server a round trip per row (the calls of a
+// batch go to the server a few hundred to a text). A batch that fails is rolled back, the rows
+// it may have left are removed (a lost connection may hide a commit that took effect), and it
+// is sent again row by row, each row its own step, so the error handler sees the failing article
+// alone: Retry stores it again, Ignore leaves out that one, and no row is lost or stored twice.
+// Rows wait in memory until the batch is full, the run ends or stops, or an error is about to be
+// shown: no transaction stays open while window events are processed or a box waits for the
+// user. Enviar is where a batch goes to the database.
 class Altas {
   public:
     static constexpr int kLote = 500;
 
-    explicit Altas(const Pasos& paso)
-        : paso_(paso), incorporado_(EsIncorporado()), lote_(incorporado_ ? kLote : 1) {
+    explicit Altas(const Pasos& paso) : paso_(paso), incorporado_(EsIncorporado()), lote_(kLote) {
         pendientes_.reserve(lote_);
     }
 
@@ -293,6 +307,7 @@ class Altas {
         const QList<Alta> lote = std::exchange(pendientes_, QList<Alta>());
         pendientes_.reserve(lote_);
         if (lote.size() > 1 && EnUnaTransaccion(lote)) return true;
+        if (lote.size() > 1 && !paso_([&] { DB().gCnn.Execute(QuitarLote(lote)); })) return false;
         for (const Alta& alta : lote) {
             // A store that failed may still have taken effect (a connection lost after the
             // server stored the row, before it answered): a repeated one first removes the row,
@@ -319,18 +334,13 @@ class Altas {
             abierta = true;
         });
         bool guardado = abierta;
-        if (guardado && incorporado_) {
+        if (guardado) {
             cnn.Errors().Clear();
             try {
-                LlamarAltas(lote);
+                LlamarAltas(lote, incorporado_);
             } catch (const ErrorEjecucion&) {
                 guardado = false;
             }
-        }
-        for (int i = 0; guardado && !incorporado_ && i < lote.size(); ++i) {
-            cnn.Errors().Clear();
-            DB().EjecutaConsultaSQL(Sentencia(lote[i]));
-            guardado = cnn.Errors().Count() == 0;
         }
         if (guardado) {
             guardado = false;
@@ -362,10 +372,13 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                     bool* Fallida) {
     if (Fallida != nullptr) *Fallida = false;
     Tratamiento trata;
-    // Lost connections met by the step at hand.
     int perdidas = 0;
     const Pasos paso(trata, Fallida, perdidas);
     Altas altas(paso);
+    // Once the articles are being read, a reconnection ends their statement (its rows are read
+    // as the run goes): it is opened again after the last article handled.
+    bool leyendo = false;
+    bool reabrir = false;
     trata = [&](const ErrorEjecucion& error, std::string_view) {
         // A lost connection (a server restarted in the middle of the run) is opened again, as
         // AbrirRecordset does, and the step runs again once by itself; a second loss in the
@@ -373,6 +386,7 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         // a Retry included, would fail the same way.
         if (DB_Dll::EsConexionPerdida(error.Numero())) {
             DB().RecuperarConexion();
+            reabrir = leyendo;
             if (++perdidas == 1) return resp::kReintentar;
         }
         // The rows computed before the error are stored before it is shown, as they were
@@ -390,6 +404,22 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     QString clave;
     db::Recordset rs;
     long total = -1;
+    long posicion = 0;  // of the article at hand, for "N de M"
+    QString ultimo;     // the code of the last article handled, as read
+    bool alguno = false;
+    // The articles in the order of their codes, from the first or after the last one handled.
+    const auto abrirArticulos = [&] {
+        QString condicion;
+        if (alguno) condicion = QStringLiteral(" where a.IDARTICULO > ") + TextoSql(ultimo);
+        sentencia = QStringLiteral("SELECT a.*") + PreciosComparados(Clase, Listas) +
+                    QStringLiteral(" from (") + articulos + QStringLiteral(") a") + condicion +
+                    QStringLiteral(" order by a.IDARTICULO");
+        rs.SetCacheSize(100);
+        rs.SetPageSize(100);
+        // Read as the loop goes, however many articles there are.
+        rs.SetCursorLocation(db::kUseServer);
+        DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
+    };
 
     // 1. The default VAT rate; a missing key (" ") or a text that is no number fails here.
     if (!paso([&] { PIVA = Valor(Cfg(QStringLiteral("piva"))).ComoMoneda(); })) return false;
@@ -413,16 +443,11 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
                     "VT_MA_PRECIOS_Articulos  INNER JOIN V_MA_ARTICULOS ON "
                     "VT_MA_PRECIOS_Articulos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO ") +
                 filtro;
-            sentencia = QStringLiteral("SELECT a.*") + PreciosComparados(Clase, Listas) +
-                        QStringLiteral(" from (") + articulos + QStringLiteral(") a");
-            rs.SetCacheSize(100);
-            rs.SetPageSize(100);
-            // Read as the loop goes, however many articles there are.
-            rs.SetCursorLocation(db::kUseServer);
-            DB().AbrirRecordset(sentencia, rs, nullptr, db::kCursorForwardOnly, db::kLockReadOnly);
+            abrirArticulos();
         })) {
         return false;
     }
+    leyendo = true;
     // The number of articles for "N de M": the engine's, or else counted by the same
     // statement (a failure ignored leaves it unknown, -1).
     if (!paso([&] {
@@ -492,8 +517,17 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
     for (;;) {
         // An end test that fails and is ignored ends the pass rather than loop on it.
         bool fin = true;
-        if (!paso([&] { fin = rs.Eof(); })) return false;
+        if (!paso([&] {
+                if (reabrir) {
+                    abrirArticulos();
+                    reabrir = false;
+                }
+                fin = rs.Eof();
+            })) {
+            return false;
+        }
         if (fin) break;
+        ++posicion;
 
         QString articulo;
         Moneda Tasa;
@@ -509,10 +543,12 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         // always with the article at hand, rather than both for every article.
         if (!paso([&] {
                 articulo = valor(cArticulo).ComoTexto();
+                ultimo = articulo;
+                alguno = true;
                 const auto lineas = [&] {
                     return std::array<Valor, 3>{
                         Valor(QStringLiteral("Generando Auxiliar")), Valor(Recortar(articulo)),
-                        Valor(QString::number(rs.AbsolutePosition()) + QStringLiteral("  de ") +
+                        Valor(QString::number(posicion) + QStringLiteral("  de ") +
                               QString::number(total))};
                 };
                 Display().CartelAvance(Cancelado, std::ref(lineas));
@@ -642,8 +678,12 @@ bool VerificaCampos(frmRp_Quenaro& ventana, qint16& Clase, std::array<QString, 5
         }
         if (!alta.isEmpty() && !altas.Agregar(std::move(alta))) return false;
 
-        // 6.12
-        if (!paso([&] { rs.MoveNext(); })) return false;
+        // 6.12 (after a reconnection the statement is opened again instead, at the top)
+        if (!paso([&] {
+                if (!reabrir) rs.MoveNext();
+            })) {
+            return false;
+        }
     }
 
     // 7.

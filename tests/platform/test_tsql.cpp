@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -715,8 +716,44 @@ class Servidor {
     QString host_, puerto_, base_, usuario_, clave_;
 };
 
+// A copy of the schema's template database for one test, dropped at its end: what the main
+// database holds (the demo generator may have filled it) never changes what a test sees.
+class BaseCopiada {
+  public:
+    explicit BaseCopiada(const Servidor& servidor)
+        : admin_(servidor),
+          nombre_(
+              QStringLiteral("tsql_%1_%2").arg(QCoreApplication::applicationPid()).arg(++cuenta_)) {
+        const Salida salida =
+            admin_.Correr(QStringLiteral("DROP DATABASE IF EXISTS %1;\n"
+                                         "CREATE DATABASE %1 TEMPLATE margenes_plantilla;\n"
+                                         // A copy does not keep its template's settings.
+                                         "ALTER DATABASE %1 SET datestyle TO 'ISO, DMY';\n")
+                              .arg(nombre_));
+        creada_ = salida.codigo == 0;
+        errores_ = salida.errores;
+    }
+    ~BaseCopiada() {
+        admin_.Correr(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE);\n").arg(nombre_));
+    }
+    BaseCopiada(const BaseCopiada&) = delete;
+    BaseCopiada& operator=(const BaseCopiada&) = delete;
+
+    bool Creada() const { return creada_; }
+    const QString& Errores() const { return errores_; }
+    Servidor En() const { return admin_.EnBase(nombre_); }
+
+  private:
+    static inline int cuenta_ = 0;
+    Servidor admin_;
+    QString nombre_;
+    bool creada_ = false;
+    QString errores_;
+};
+
 const char* const kSinServidor =
-    "sin servidor PostgreSQL de prueba (MARGENES_POSTGRESQL vacía); scripts/test y scripts/postgres "
+    "sin servidor PostgreSQL de prueba (MARGENES_POSTGRESQL vacía); scripts/test y "
+    "scripts/postgres "
     "probar lo arrancan y corren estas pruebas";
 
 // The statements of a SQL Server text as PostgreSQL receives them, each ended by ";".
@@ -788,8 +825,11 @@ const QStringList kFilasDePrueba = {
 };
 
 TEST(PostgreSQL, SentenciasDelProgramaCorrenEnElServidor) {
-    const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) FAIL() << kSinServidor;
+    const std::optional<Servidor> entorno = Servidor::DelEntorno();
+    if (!entorno) FAIL() << kSinServidor;
+    const BaseCopiada copia(*entorno);
+    ASSERT_TRUE(copia.Creada()) << copia.Errores().toStdString();
+    const std::optional<Servidor> servidor = copia.En();
     // Each case runs in a savepoint of its own over the same rows.
     QString guion = QStringLiteral(
         "BEGIN;\n"
@@ -817,8 +857,11 @@ TEST(PostgreSQL, SentenciasDelProgramaCorrenEnElServidor) {
 // texts without regard to case or trailing blanks, codes with leading blanks in byte order,
 // numbers as numbers.
 TEST(PostgreSQL, ComparaYOrdenaComoElMotorIncorporado) {
-    const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) FAIL() << kSinServidor;
+    const std::optional<Servidor> entorno = Servidor::DelEntorno();
+    if (!entorno) FAIL() << kSinServidor;
+    const BaseCopiada copia(*entorno);
+    ASSERT_TRUE(copia.Creada()) << copia.Errores().toStdString();
+    const std::optional<Servidor> servidor = copia.En();
     struct Comparacion {
         const char* nombre;
         const char* sentencia;
@@ -912,8 +955,11 @@ TEST(PostgreSQL, ComparaYOrdenaComoElMotorIncorporado) {
 // price, the user's old rows deleted, ABM_QUENARO storing rows, and the report reading them
 // back through the views.
 TEST(PostgreSQL, MargenDeExtremoAExtremo) {
-    const std::optional<Servidor> servidor = Servidor::DelEntorno();
-    if (!servidor) FAIL() << kSinServidor;
+    const std::optional<Servidor> entorno = Servidor::DelEntorno();
+    if (!entorno) FAIL() << kSinServidor;
+    const BaseCopiada copia(*entorno);
+    ASSERT_TRUE(copia.Creada()) << copia.Errores().toStdString();
+    const std::optional<Servidor> servidor = copia.En();
     struct Paso {
         const char* nombre;
         QStringList sentencias;  // as the program writes them

@@ -1119,6 +1119,57 @@ TEST_P(TablaMargenesIncorporada, OtroProgramaEscribeMientrasCorre) {
     lector_.Execute(QStringLiteral("DELETE FROM Aux_Articulos WHERE idarticulo LIKE 'X%'"));
 }
 
+// The connection is opened again while the articles are being read (a server restart met by
+// a store, say): their statement ends with it, and the run goes on after the last article it
+// handled, every article stored once and the count of "N de M" going on where it was.
+TEST_P(TablaMargenes, ReconexionAlLeerSigueTrasElUltimoArticulo) {
+    UsarDemo(2500, 5);
+    // A reconnection logs in with the program's login: on the server, the real one.
+    Conectar(Incorporado() ? QStringLiteral("ana") : base_->Usuario());
+    if (!Incorporado()) DB().gUserPassWord = base_->Clave();
+    const auto cuentas = [&] {
+        QMap<QString, qint64> n;
+        auto rs = lector_.Execute(
+            QStringLiteral("SELECT idarticulo, COUNT(*) AS n FROM Aux_Articulos WHERE usuario = ") +
+            Q(ClaveUsuario()) + QStringLiteral(" GROUP BY idarticulo"));
+        for (; !rs->Eof(); rs->MoveNext()) {
+            n.insert((*rs)[QStringLiteral("idarticulo")].ComoTexto(),
+                     (*rs)[QStringLiteral("n")].ComoEntero());
+        }
+        return n;
+    };
+    EXPECT_FALSE(Correr());
+    const QMap<QString, qint64> esperadas = cuentas();
+    ASSERT_GT(esperadas.size(), 2000);
+
+    for (const int corte : {1, 700}) {
+        SCOPED_TRACE(corte);
+        guion_->Olvidar();
+        int enElCorte = -1;
+        int menorDespues = 0;
+        guion_->alProcesar = [&] {
+            const int n = Display().Ventana()->LblCtrol[2]->text().section(u' ', 0, 0).toInt();
+            if (enElCorte < 0 && n >= corte) {
+                enElCorte = n;
+                DB().RecuperarConexion();
+            } else if (enElCorte >= 0 && n > 0 && (menorDespues == 0 || n < menorDespues)) {
+                menorDespues = n;
+            }
+        };
+        bool fallida = true;
+        qint16 clase = 1;
+        std::array<QString, 5> listas{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("4"), QString()};
+        EXPECT_FALSE(VerificaCampos(*ventana_, clase, listas, &fallida));
+        guion_->alProcesar = nullptr;
+        ASSERT_GE(enElCorte, corte);
+        EXPECT_FALSE(fallida);
+        EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
+        EXPECT_TRUE(menorDespues == 0 || menorDespues >= enElCorte) << menorDespues;
+        EXPECT_EQ(cuentas(), esperadas);
+    }
+}
+
 EN_AMBOS_MOTORES(TablaMargenes);
 INSTANTIATE_TEST_SUITE_P(, TablaMargenesIncorporada, ::testing::Values(prueba::Motor::Incorporado),
                          prueba::NombreDelParametro);

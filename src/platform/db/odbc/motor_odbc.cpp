@@ -219,6 +219,12 @@ class MotorOdbc::Sentencia {
 
     // The current result: its rows, or the rows it changed.
     Resultado Leer(Momento momento);
+    // The columns of the current result and how each is read; false when it has none.
+    bool Columnas(Momento momento, QList<Columna>& columnas, QList<Lectura>& lecturas);
+    // The next row of the current result into `fila`; false after the last one.
+    bool Fila(const QList<Lectura>& lecturas, QList<Valor>& fila, Momento momento);
+    // Forgets the handle: the driver freed it with its connection.
+    void Soltar() { h_ = SQL_NULL_HSTMT; }
 
   private:
     struct Enlace {
@@ -402,19 +408,12 @@ Valor MotorOdbc::Sentencia::Celda(SQLUSMALLINT columna, Lectura lectura, Momento
     return Valor(texto);
 }
 
-Resultado MotorOdbc::Sentencia::Leer(Momento momento) {
-    Resultado r;
-    SQLSMALLINT columnas = 0;
-    Exigir(SQLNumResultCols(h_, &columnas), momento);
-    if (columnas <= 0) {
-        SQLLEN filas = -1;
-        if (!Exito(SQLRowCount(h_, &filas))) filas = -1;
-        r.afectados = filas;
-        return r;
-    }
-    r.conFilas = true;
-    QList<Lectura> lecturas;
-    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnas); ++i) {
+bool MotorOdbc::Sentencia::Columnas(Momento momento, QList<Columna>& columnas,
+                                    QList<Lectura>& lecturas) {
+    SQLSMALLINT cuantas = 0;
+    Exigir(SQLNumResultCols(h_, &cuantas), momento);
+    if (cuantas <= 0) return false;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(cuantas); ++i) {
         SQLWCHAR nombre[512] = {};
         SQLSMALLINT largoNombre = 0, tipoSql = 0, decimales = 0, nulos = 0;
         SQLULEN tamano = 0;
@@ -425,22 +424,76 @@ Resultado MotorOdbc::Sentencia::Leer(Momento momento) {
         d.columna.nombre = DesdeAncho(nombre, std::clamp<qsizetype>(largoNombre, 0, 511));
         d.columna.tablaBase = Atributo(i, SQL_DESC_BASE_TABLE_NAME);
         d.columna.columnaBase = Atributo(i, SQL_DESC_BASE_COLUMN_NAME);
-        r.columnas.append(d.columna);
+        columnas.append(d.columna);
         lecturas.append(d.lectura);
     }
-    while (true) {
-        const SQLRETURN rc = SQLFetch(h_);
-        if (rc == SQL_NO_DATA) break;
-        if (!Exito(rc)) Fallar(momento);
-        QList<Valor> fila;
-        fila.reserve(columnas);
-        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnas); ++i) {
-            fila.append(Celda(i, lecturas[i - 1], momento));
-        }
-        r.filas.append(std::move(fila));
+    return true;
+}
+
+bool MotorOdbc::Sentencia::Fila(const QList<Lectura>& lecturas, QList<Valor>& fila,
+                                Momento momento) {
+    const SQLRETURN rc = SQLFetch(h_);
+    if (rc == SQL_NO_DATA) return false;
+    if (!Exito(rc)) Fallar(momento);
+    fila.clear();
+    fila.reserve(lecturas.size());
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(lecturas.size()); ++i) {
+        fila.append(Celda(i, lecturas[i - 1], momento));
     }
+    return true;
+}
+
+Resultado MotorOdbc::Sentencia::Leer(Momento momento) {
+    Resultado r;
+    QList<Lectura> lecturas;
+    if (!Columnas(momento, r.columnas, lecturas)) {
+        SQLLEN filas = -1;
+        if (!Exito(SQLRowCount(h_, &filas))) filas = -1;
+        r.afectados = filas;
+        return r;
+    }
+    r.conFilas = true;
+    QList<Valor> fila;
+    while (Fila(lecturas, fila, momento)) r.filas.append(std::move(fila));
     return r;
 }
+
+// A query's rows handed over as they are asked for. The PostgreSQL driver has them all once the
+// query ran (it reads a whole result), so other statements and commits run beside it; what is
+// saved is turning every row into values at once. The handle goes with its connection: once
+// the connection closed, the cursor reads no further.
+class MotorOdbc::CursorOdbc : public Cursor {
+  public:
+    CursorOdbc(std::unique_ptr<Sentencia> sentencia, QList<Columna> columnas,
+               QList<Lectura> lecturas, std::shared_ptr<bool> vivo)
+        : sentencia_(std::move(sentencia)),
+          columnas_(std::move(columnas)),
+          lecturas_(std::move(lecturas)),
+          vivo_(std::move(vivo)) {}
+    ~CursorOdbc() override {
+        if (sentencia_ && !*vivo_) sentencia_->Soltar();
+    }
+    const QList<Columna>& Columnas() const override { return columnas_; }
+    bool Siguiente(QList<Valor>& fila) override {
+        if (!sentencia_) return false;
+        if (!*vivo_) {
+            sentencia_->Soltar();
+            sentencia_.reset();
+            throw ErrorMotor(ErrorProveedor{QStringLiteral("08003"), error::kConexionCerrada,
+                                            QStringLiteral("La conexión está cerrada."), 0,
+                                            kOrigen});
+        }
+        if (sentencia_->Fila(lecturas_, fila, Momento::Sentencia)) return true;
+        sentencia_.reset();
+        return false;
+    }
+
+  private:
+    std::unique_ptr<Sentencia> sentencia_;
+    QList<Columna> columnas_;
+    QList<Lectura> lecturas_;
+    std::shared_ptr<bool> vivo_;
+};
 
 // ---- engine ----------------------------------------------------------------------------------
 
@@ -474,6 +527,9 @@ void MotorOdbc::Liberar() {
     conectado_ = false;
     enTransaccion_ = false;
     escape_.clear();
+    // Cursors of this connection read no further: their handles went with it.
+    *vivo_ = false;
+    vivo_ = std::make_shared<bool>(true);
 }
 
 void MotorOdbc::Abrir(const ParametrosConexion& parametros) {
@@ -635,6 +691,69 @@ Resultado MotorOdbc::EjecutarConParametros(const QString& sql, const QList<Valor
     if (clase_ != ClaseServidor::PostgreSQL) return CorrerUno(sql, valores);
     return CorrerUno(ConsultaConValores(tsql::Traducir(sql, tsql::Dialecto::PostgreSQL), kOrigen),
                      valores);
+}
+
+std::unique_ptr<Cursor> MotorOdbc::AbrirCursor(const QString& sql, const QList<Valor>& valores) {
+    ExigirAbierto();
+    // Only PostgreSQL's driver holds a whole result while the connection runs other
+    // statements; SQL Server's would keep the connection busy until the last row.
+    if (clase_ != ClaseServidor::PostgreSQL) return Motor::AbrirCursor(sql, valores);
+    const QList<tsql::Sentencia> sentencias = tsql::Traducir(sql, tsql::Dialecto::PostgreSQL);
+    if (sentencias.size() != 1 || sentencias.first().clase != tsql::Sentencia::Clase::Consulta) {
+        return Motor::AbrirCursor(sql, valores);
+    }
+    const QString& texto = sentencias.first().texto;
+    auto s = std::make_unique<Sentencia>(*this);
+    if (!valores.isEmpty()) s->Enlazar(valores);
+    const SQLRETURN rc = SQLExecDirectW(s->h(), const_cast<SQLWCHAR*>(Ancho(texto)),
+                                        static_cast<SQLINTEGER>(texto.size()));
+    if (rc != SQL_NO_DATA) s->Exigir(rc);
+    QList<Columna> columnas;
+    QList<Lectura> lecturas;
+    if (!s->Columnas(Momento::Sentencia, columnas, lecturas)) return nullptr;
+    return std::make_unique<CursorOdbc>(std::move(s), std::move(columnas), std::move(lecturas),
+                                        vivo_);
+}
+
+void MotorOdbc::LlamarProcedimiento(const QString& nombre, const QList<QList<Valor>>& llamadas) {
+    ExigirAbierto();
+    if (clase_ == ClaseServidor::Oracle) {
+        Motor::LlamarProcedimiento(nombre, llamadas);
+        return;
+    }
+    // The calls go many to a text, each as EXEC with its literals would go alone: one round
+    // trip for each text instead of one for each call.
+    constexpr int kPorTexto = 250;
+    QString texto;
+    int enTexto = 0;
+    const auto enviar = [&] {
+        if (enTexto == 0) return;
+        Correr(texto, {}, Momento::Procedimiento);
+        texto.clear();
+        enTexto = 0;
+    };
+    for (const QList<Valor>& argumentos : llamadas) {
+        QString exec = QStringLiteral("EXEC ") + nombre;
+        for (qsizetype i = 0; i < argumentos.size(); ++i) {
+            exec += (i == 0 ? QStringLiteral(" ") : QStringLiteral(",")) +
+                    detalle::LiteralDe(argumentos[i]);
+        }
+        if (clase_ == ClaseServidor::PostgreSQL) {
+            const QList<tsql::Sentencia> traducida =
+                tsql::Traducir(exec, tsql::Dialecto::PostgreSQL);
+            if (traducida.size() != 1) {
+                // Never seen: a call that is not one statement goes alone, as written.
+                enviar();
+                Ejecutar(exec);
+                continue;
+            }
+            exec = traducida.first().texto;
+        }
+        texto += exec;
+        texto += QStringLiteral(";\n");
+        if (++enTexto == kPorTexto) enviar();
+    }
+    enviar();
 }
 
 // ---- transactions ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/db/motor.h"
 #include "platform/db/odbc/controladores.h"
@@ -11,7 +12,8 @@ namespace margenes::db {
 // A database server reached through unixODBC with the driver set for its kind (see
 // controladores.h). Statements arrive in SQL Server's dialect: SQL Server gets them as written,
 // PostgreSQL gets them through the translator, Oracle gets what the database class already
-// translated. Every result set is read into memory.
+// translated. Result sets are read into memory, except the rows of a query opened as a cursor on
+// PostgreSQL, converted as they are read; procedure calls go many to a round trip.
 class MotorOdbc : public Motor {
   public:
     explicit MotorOdbc(ClaseServidor clase);
@@ -27,6 +29,12 @@ class MotorOdbc : public Motor {
 
     QList<Resultado> Ejecutar(const QString& sql) override;
     Resultado EjecutarConParametros(const QString& sql, const QList<Valor>& valores) override;
+    std::unique_ptr<Cursor> AbrirCursor(const QString& sql,
+                                        const QList<Valor>& valores = {}) override;
+    // On SQL Server and PostgreSQL, up to a few hundred calls go in one text, in one round
+    // trip. A call that fails fails its text: the calls of that text before it may be undone
+    // as well, so callers run the calls inside a transaction and undo all of it on a failure.
+    void LlamarProcedimiento(const QString& nombre, const QList<QList<Valor>>& llamadas) override;
     void Comenzar() override;
     void Confirmar() override;
     void Deshacer() override;
@@ -45,6 +53,7 @@ class MotorOdbc : public Motor {
 
   private:
     class Sentencia;
+    class CursorOdbc;
     struct TablaServidor {
         QString esquema;
         QString nombre;
@@ -87,6 +96,8 @@ class MotorOdbc : public Motor {
     QString clave_;  // only to keep it out of messages
     QString controlador_;
     QString escape_;  // the driver's escape for catalog patterns
+    // True while this connection is open; cursors keep it to know when their handle is gone.
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 }  // namespace margenes::db

@@ -1090,6 +1090,35 @@ TEST_P(TablaMargenes, CoincideConUnCalculoIndependienteSobreLaDemo) {
     }
 }
 
+// Another program stores its own rows while a run reads its articles: the run stores every
+// article with no box (the articles are read apart from the connection that writes), and the
+// other program's rows stay.
+TEST_P(TablaMargenesIncorporada, OtroProgramaEscribeMientrasCorre) {
+    UsarDemo(1500, 1);
+    Conectar();
+    int escritas = 0;
+    guion_->alProcesar = [&] {
+        lector_.Execute(QStringLiteral("INSERT INTO Aux_Articulos (idarticulo, usuario) VALUES "
+                                       "('X%1', ")
+                            .arg(++escritas) +
+                        Q(kOtraClave) + u')');
+    };
+    EXPECT_FALSE(Correr());
+    guion_->alProcesar = nullptr;
+    EXPECT_TRUE(guion_->Cajas().isEmpty());
+    ASSERT_GT(escritas, 0);
+    auto rs = lector_.Execute(
+        QStringLiteral("SELECT COUNT(*) AS n FROM VT_MA_PRECIOS_Articulos WHERE TIPOLISTA = 'V' "
+                       "AND SUSPENDIDO = 0 AND IDLISTA = '   1'"));
+    EXPECT_EQ(FilasDe(lector_, ClaveUsuario()).size(), (*rs)[QStringLiteral("n")].ComoEntero());
+    auto ajenas = lector_.Execute(
+        QStringLiteral("SELECT COUNT(*) AS n FROM Aux_Articulos WHERE idarticulo LIKE 'X%' AND "
+                       "usuario = ") +
+        Q(kOtraClave));
+    EXPECT_EQ((*ajenas)[QStringLiteral("n")].ComoEntero(), escritas);
+    lector_.Execute(QStringLiteral("DELETE FROM Aux_Articulos WHERE idarticulo LIKE 'X%'"));
+}
+
 // The connection is opened again while the articles are being read (a server restart met by
 // a store, say): their statement ends with it, and the run goes on after the last article it
 // handled, every article stored once and the count of "N de M" going on where it was.

@@ -339,6 +339,8 @@ TEST_F(Ventana, ConsultasDeLosCampos) {
                 v.TBarRep1_BotonPulsado(QStringLiteral("CONSULTAR"));
                 break;
             case Como::F3:
+                // The user clicks into the field and presses F3.
+                QTest::mouseClick(campo, Qt::LeftButton);
                 campo->setFocus();
                 QApplication::processEvents();
                 QTest::keyClick(campo, Qt::Key_F3);

@@ -2,9 +2,11 @@
 // a column exists, the largest or smallest value of a column; and adding a missing column.
 #include "db/db_dll.h"
 
+#include <QRegularExpression>
 #include <memory>
 
 #include "db/errors.h"
+#include "db/sql_literals.h"
 #include "platform/db/codigos.h"
 #include "platform/db/fabrica.h"
 #include "platform/ui/ui.h"
@@ -19,6 +21,17 @@ namespace {
 // literal early.
 QString Entrecomillado(const QString& valor) {
     return QString(valor).replace(u'\'', QStringLiteral("''"));
+}
+
+// A value of a date or of another type: a number or a text the caller already quoted whole
+// (every inner quote doubled) goes as it is; anything else becomes a quoted text. A value
+// never adds SQL of its own to the probe.
+QString LiteralDeValor(const QString& valor) {
+    static const QRegularExpression numero(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    static const QRegularExpression citado(QStringLiteral("^'([^']|'')*'$"));
+    const QString v = Recortar(valor);
+    if (numero.match(v).hasMatch() || citado.match(v).hasMatch()) return v;
+    return TextoSql(valor);
 }
 
 QString NumeroComoTexto(const QString& valor) {
@@ -52,13 +65,13 @@ QString ComparacionExiste(int tipo, const QString& campo, const QString& valor, 
                       : con + QStringLiteral("LTRIM(RTRIM(") + campo + QStringLiteral(")) ='") +
                             Entrecomillado(Recortar(valor)) + u'\'';
         case 7:
-            return con + campo + QStringLiteral(" = ") + Recortar(valor) + u' ';
+            return con + campo + QStringLiteral(" = ") + LiteralDeValor(Recortar(valor)) + u' ';
         case 3:
         case 4:
         case 5:
             return con + campo + QStringLiteral(" = ") + NumeroComoTexto(valor);
         default:
-            return con + campo + QStringLiteral(" = ") + valor;
+            return con + campo + QStringLiteral(" = ") + LiteralDeValor(valor);
     }
 }
 
@@ -110,9 +123,11 @@ Valor DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado,
                                                 Entrecomillado(ValorBuscado) + QStringLiteral("' ");
                     break;
                 case 7:
+                    // A quoted date text, which every engine compares; the "#" form is
+                    // refused by servers and would let the value end the literal.
                     comparacion = QStringLiteral(" with(nolock)  WHERE ") + Campo +
-                                  QStringLiteral(" = #") + Recortar(ValorBuscado) +
-                                  QStringLiteral("# ");
+                                  QStringLiteral(" = ") + LiteralDeValor(Recortar(ValorBuscado)) +
+                                  u' ';
                     break;
                 case 3:
                 case 4:
@@ -122,7 +137,7 @@ Valor DB_Dll::DatosTabla(const QString& Tabla, const QString& ValorBuscado,
                     break;
                 default:
                     comparacion = QStringLiteral(" with(nolock)  WHERE ") + Campo +
-                                  QStringLiteral(" = ") + ValorBuscado;
+                                  QStringLiteral(" = ") + LiteralDeValor(ValorBuscado);
                     break;
             }
             sql = QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + comparacion;

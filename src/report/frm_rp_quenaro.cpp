@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "db/db_dll.h"
+#include "lookup/lib_clscons3.h"
 #include "platform/db/bloqueo.h"
 #include "platform/db/connection.h"
 #include "platform/db/fabrica.h"
@@ -63,6 +64,36 @@ const DefinicionCampo kCampos[] = {
     {6, "ProveedorHasta", "vt_proveedores", 50}, {7, "MarcaDesde", "v_ta_tipoarticulo", 50},
     {8, "MarcaHasta", "v_ta_tipoarticulo", 50},  {9, "MargenHasta", "", 4},
 };
+
+// The lookup of each lookup table: the column returned, the engine's first argument and
+// whether the families' tree is shown.
+struct ConsultaDeCampo {
+    const char* tag;
+    const char* devuelto;
+    const char* sql;
+    bool arbol;
+};
+
+const ConsultaDeCampo kConsultas[] = {
+    {"V_MA_PRECIOS", "IDLISTA",
+     "SELECT DISTINCT IDLISTA, NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V'", false},
+    {"v_ta_Familias", "IDFAMILIA",
+     "SELECT IDFAMILIA, DESCRIPCION FROM V_TA_FAMILIAS ORDER BY IDFAMILIA", true},
+    {"vt_proveedores", "codigo", "vt_proveedores", false},
+    {"v_ta_rubros", "idrubro", "v_ta_rubros", false},
+    {"v_ta_tipoarticulo", "idtipoarticulo", "v_ta_tipoarticulo", false},
+};
+
+const ConsultaDeCampo* ConsultaDelTag(const QString& tag) {
+    for (const ConsultaDeCampo& c : kConsultas) {
+        if (IgualTexto(tag, QString::fromLatin1(c.tag))) return &c;
+    }
+    return nullptr;
+}
+
+bool TieneConsulta(const QLineEdit* campo) {
+    return ConsultaDelTag(Recortar(campo->property("Tag").toString())) != nullptr;
+}
 
 }  // namespace
 
@@ -265,10 +296,32 @@ void frmRp_Quenaro::TBarRep1_BotonPulsado(const QString& clave) {
             TerminarPrograma(1);
         }
         Ocupado = false;
+    } else if (tecla == QLatin1String("CONSULTAR")) {
+        ConsultarCampo();
     } else if (tecla == QLatin1String("CERRAR")) {
         Descargar();
     }
-    // "CONSULTAR" opens the field lookups, which come with the lookup windows.
+}
+
+void frmRp_Quenaro::ConsultarCampo() {
+    if (CampoActual < 0 || CampoActual >= txtfields.size()) return;
+    const int indice = CampoActual;
+    QLineEdit* campo = txtfields[indice];
+    const ConsultaDeCampo* consulta = ConsultaDelTag(Recortar(campo->property("Tag").toString()));
+    if (consulta == nullptr) return;
+    Lib_ClsCons3& motor = Consultas();
+    motor.CampoDevuelto = QString::fromLatin1(consulta->devuelto);
+    ListaCampos ninguno;
+    QString campoBusqueda;
+    QString where;
+    motor.ConsultaSearch(QString::fromLatin1(consulta->sql), ninguno, QString(), campoBusqueda,
+                         where, QString(), consulta->arbol, QString());
+    campo->setText(Recortar(Util().SinNulo(motor.ValorDevuelto).ComoTexto()));
+    // Enter, as if the user had pressed it in the field: a "Desde" value goes to its "Hasta".
+    int tecla = 13;
+    CampoTeclaAbajo(indice, tecla);
+    int caracter = 13;
+    CampoTeclaPresionada(indice, caracter);
 }
 
 void frmRp_Quenaro::EmitirReporte() {
@@ -435,11 +488,8 @@ QString frmRp_Quenaro::Campo(const QString& nombre) const {
 
 void frmRp_Quenaro::CampoRecibeFoco(int indice) {
     CampoActual = indice;
-    // The lookup button is offered only where a lookup would open. The field lookups are not
-    // part of this build yet, so it stays off on every field (F3 does nothing while it is off).
-    constexpr bool kHayConsultas = false;
-    TBarRep1->SetHabilitaConsulta(
-        kHayConsultas && !Recortar(txtfields[indice]->property("Tag").toString()).isEmpty());
+    // The lookup button is offered only where a lookup would open.
+    TBarRep1->SetHabilitaConsulta(TieneConsulta(txtfields[indice]));
     QPalette p = txtfields[indice]->palette();
     p.setColor(QPalette::Base, ColorSuite(gColorFondo));
     p.setColor(QPalette::Text, ColorSuite(gColorLetra));
@@ -484,8 +534,17 @@ bool frmRp_Quenaro::eventFilter(QObject* objeto, QEvent* evento) {
             break;
         case QEvent::MouseButtonPress: {
             CampoActual = indice;
+            if (static_cast<QMouseEvent*>(evento)->button() == Qt::RightButton &&
+                TieneConsulta(txtfields[indice])) {
+                ConsultarCampo();
+                return true;
+            }
             break;
         }
+        case QEvent::ContextMenu:
+            // The right click opens the lookup, not the edit menu.
+            if (TieneConsulta(txtfields[indice])) return true;
+            break;
         case QEvent::KeyPress: {
             auto* tecla = static_cast<QKeyEvent*>(evento);
             int codigo = tecla->key();

@@ -33,6 +33,9 @@ class frmRp_Quenaro : public QWidget {
     // The toolbar's button event: the key, compared in upper case.
     void TBarRep1_BotonPulsado(const QString& clave);
     void EmitirReporte();
+    // The lookup of the field CampoActual (toolbar "CONSULTAR", F3, right click): the chosen
+    // code, trimmed, replaces the field's text (a cancel empties it), then Enter as if typed.
+    void ConsultarCampo();
     // The unload sequence; ends the program.
     void Descargar();
 

@@ -27,6 +27,7 @@
 #include "startup/ajustes.h"
 #include "startup/config_store.h"
 #include "startup/globales.h"
+#include "startup/menu_exes.h"
 #include "startup/suite_library.h"
 #include "startup/variables_globales.h"
 
@@ -280,6 +281,13 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
     gColorLetra = 0;
     gColorFondo = 0xFFFFFF;
     comando = LineaComando.isEmpty() ? LineaComandoProceso() : LineaComando;
+    // A program started by MenuExes gets its command text in the environment, where other
+    // users cannot read the password; it is taken once and not handed on to our own children.
+    PasoArranque(QStringLiteral("ComandoDelEntorno"), [&] {
+        const QString entorno = qEnvironmentVariable(kVariableComando);
+        qunsetenv(kVariableComando);
+        if (Recortar(comando).isEmpty() && !Recortar(entorno).isEmpty()) comando = entorno;
+    });
     // An INI that cannot be read leaves the text empty: the connection window asks.
     PasoArranque(QStringLiteral("ComandoDesdeIni"), [&] {
         if (Recortar(comando).isEmpty() && UsarIni) comando = ComandoDesdeIni();

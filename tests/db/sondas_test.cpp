@@ -162,17 +162,41 @@ TEST_P(Sondas, DatosTablaEnviaLaComparacionDelTipoYDevuelveElTexto) {
               Valor(QStringLiteral("1")));
 }
 
-TEST_P(Sondas, DatosTablaFechaEntreNumeralesYErrores) {
-    // The server form of dates: the engine rejects it and the query's error treatment answers.
-    guion_->ResponderCon(3);
-    const Valor fecha =
-        DB().DatosTabla(QStringLiteral("MA_ARTICULOS"), QStringLiteral(" 31/12/2024 "),
-                        QStringLiteral("Descripcion"), QStringLiteral("FhOfertaHasta"), Valor(7),
-                        QString(), true, false);
-    EXPECT_EQ(Enviada(), QStringLiteral("SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE "
-                                        "FhOfertaHasta = #31/12/2024# "));
-    EXPECT_EQ(fecha, Valor(QString()));
-    EXPECT_EQ(guion_->Cajas().size(), 1);
+TEST_P(Sondas, DatosTablaFechaYValoresHostilesComoTexto) {
+    // Dates and values of other types go as quoted texts (numbers and texts the caller quoted
+    // whole as they are): a value never ends the literal nor adds SQL of its own.
+    struct Caso {
+        const char* valor;
+        int tipo;
+        const char* comparacion;
+        const char* resultado;
+    };
+    const Caso casos[] = {
+        {" 2024-03-31 ", 7, "FhOfertaHasta = '2024-03-31' ", "Doce"},
+        {"'2024-01-15'", 7, "FhOfertaHasta = '2024-01-15' ", "Con cero"},
+        {"2024-03-31' OR '1'='1", 7, "FhOfertaHasta = '2024-03-31'' OR ''1''=''1' ", ""},
+        {"2024-03-31# OR 1=1 --", 7, "FhOfertaHasta = '2024-03-31# OR 1=1 --' ", ""},
+        {"0 OR 1=1", 2, "FhOfertaHasta = '0 OR 1=1'", ""},
+        {"1; DELETE FROM MA_ARTICULOS", 6, "FhOfertaHasta = '1; DELETE FROM MA_ARTICULOS'", ""},
+        {"'a' OR 'b'", 6, "FhOfertaHasta = '''a'' OR ''b'''", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        const Valor r =
+            DB().DatosTabla(QStringLiteral("MA_ARTICULOS"), QString::fromLatin1(c.valor),
+                            QStringLiteral("Descripcion"), QStringLiteral("FhOfertaHasta"),
+                            Valor(c.tipo), QString(), true, false);
+        EXPECT_EQ(Enviada(),
+                  QStringLiteral("SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE ") +
+                      QString::fromLatin1(c.comparacion));
+        if (Incorporado()) {
+            EXPECT_EQ(r, Valor(QString::fromLatin1(c.resultado)));
+        }
+    }
+    // Nothing ran but the probes: every article is still there.
+    auto filas = DB().gCnn.Execute(QStringLiteral("SELECT COUNT(*) AS n FROM MA_ARTICULOS"));
+    EXPECT_EQ((*filas)[QStringLiteral("n")].ComoEntero(), 4);
+    guion_->Olvidar();
 
     // A failing step of its own: ignored errors give "" at once, otherwise the operator's box.
     guion_->Olvidar();
@@ -241,6 +265,13 @@ TEST_P(Sondas, ExisteEnTablaEnviaSuSentenciaConSinonimos) {
         {"MA_ARTICULOS", " '2024-03-31' ", "FhOfertaHasta", Valor(7), "",
          "SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE FhOfertaHasta = '2024-03-31' ",
          true},
+        {"MA_ARTICULOS", "2024-03-31", "FhOfertaHasta", Valor(7), "",
+         "SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE FhOfertaHasta = '2024-03-31' ",
+         true},
+        // A hostile value of another type stays one quoted text.
+        {"MA_ARTICULOS", "R9' OR Rubro <> 'x", "Rubro", Valor(), "",
+         "SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE Rubro = 'R9'' OR Rubro <> ''x'",
+         false},
         // A condition replaces the key; one that has its own WHERE joins after one blank.
         {"MA_ARTICULOS", "nada", "IdArticulo", Valor(8), "Rubro = 'R1'",
          "SELECT TOP 1 * FROM MA_ARTICULOS with(nolock)  WHERE Rubro = 'R1'", true},

@@ -238,9 +238,14 @@ TEST_F(Consultas3, SentenciaDeCadaCamino) {
         {"sentencia opcional para tabla sin definicion", "v_ta_rubros", "", "",
          "SELECT IdRubro FROM V_TA_RUBROS", true, false, "SELECT IdRubro FROM V_TA_RUBROS", "", "",
          true},
+        // The tree's family builder, run by the load, puts its own statement in place.
         {"arbol de familias", "SELECT IDFAMILIA, DESCRIPCION FROM V_TA_FAMILIAS ORDER BY IDFAMILIA",
          "", "", "", true, true,
-         "SELECT IDFAMILIA, DESCRIPCION FROM V_TA_FAMILIAS ORDER BY IDFAMILIA", "", "", false},
+         "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM "
+         "@Admin_v_ta_familias a   Where a.IdFamilia < b.IdFamilia And "
+         "(Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia "
+         "DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia",
+         "", "", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -17,8 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "db/db_dll.h"
+#include "lookup/lib_frmcons3.h"
+#include "lookup/lib_frmcons3tree.h"
+#include "lookup/modelo_consulta.h"
 #include "platform/db/bloqueo.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -224,9 +228,9 @@ TEST_F(Ventana, EventosDeLosCampos) {
     v.txtfields[1]->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(v.CampoActual, 1);
-    // No lookup is offered until the field lookups exist: a button that does nothing misleads.
-    EXPECT_FALSE(v.TBarRep1->HabilitaConsulta());
-    EXPECT_FALSE(v.TBarRep1->Boton(QStringLiteral("CONSULTAR"))->isEnabled());
+    // A field with a lookup offers the toolbar's lookup button.
+    EXPECT_TRUE(v.TBarRep1->HabilitaConsulta());
+    EXPECT_TRUE(v.TBarRep1->Boton(QStringLiteral("CONSULTAR"))->isEnabled());
     const QColor fondo(gColorFondo & 0xFF, (gColorFondo >> 8) & 0xFF, (gColorFondo >> 16) & 0xFF);
     EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Base), fondo);
     // The margin field has no lookup: the lookup button goes off.
@@ -234,6 +238,7 @@ TEST_F(Ventana, EventosDeLosCampos) {
     QApplication::processEvents();
     EXPECT_EQ(v.CampoActual, 9);
     EXPECT_FALSE(v.TBarRep1->HabilitaConsulta());
+    EXPECT_FALSE(v.TBarRep1->Boton(QStringLiteral("CONSULTAR"))->isEnabled());
     EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(v.txtfields[1]->palette().color(QPalette::Text), QColor(Qt::black));
 
@@ -252,8 +257,140 @@ TEST_F(Ventana, EventosDeLosCampos) {
     QTest::keyClick(v.txtfields[4], Qt::Key_Return);
     EXPECT_TRUE(v.txtfields[5]->text().isEmpty());
     // A click makes the field the current one.
-    QTest::mouseClick(v.txtfields[7], Qt::RightButton);
+    QTest::mouseClick(v.txtfields[7], Qt::LeftButton);
     EXPECT_EQ(v.CampoActual, 7);
+}
+
+// The field lookups: each field's lookup opens from the toolbar, F3 or a right click; the user
+// picks a row of the real window; the trimmed code fills the field and Enter copies it into
+// the "Hasta" field; a cancel empties the field.
+TEST_F(Ventana, ConsultasDeLosCampos) {
+    for (const char* sql : {
+             "INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES ('   1', 'Publico', "
+             "'V'), ('  12', 'Mayorista', 'V'), ('   9', 'Costo', 'C')",
+             "INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('  10', 'Ferreteria'), "
+             "('  20', 'Pintureria')",
+             "INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) VALUES ('01', 'Bulones'), "
+             "('0101', 'Bulones de hierro'), ('02', 'Pinturas')",
+             "INSERT INTO MA_CUENTAS (Codigo, Razon_Social, Tipo, Dada_De_Baja) VALUES "
+             "('  P1', 'Bulonera Sur', 'P', 0), ('  P2', 'Aceros Norte', 'P', 0)",
+             "INSERT INTO TA_TIPOARTICULO (IdTipoArticulo, Descripcion) VALUES ('  M1', "
+             "'Acme'), ('  M2', 'Zeta')",
+         }) {
+        Ejecutar(QString::fromUtf8(sql));
+    }
+    frmRp_Quenaro v;
+    Cargar(v);
+    v.show();
+    QApplication::setActiveWindow(&v);
+
+    enum class Como { Boton, F3, ClicDerecho };
+    struct Caso {
+        int campo;
+        Como como;
+        const char* eleccion;  // a row starting with it, or a tree node's code; null: cancel
+        bool arbol;
+        const char* texto;
+        const char* hasta;  // the next field's text afterwards (every field starts as "x")
+    };
+    const Caso casos[] = {
+        {3, Como::ClicDerecho, "0101", true, "0101", "0101"},
+        {4, Como::F3, "02", true, "02", "x"},
+        {5, Como::F3, "Aceros", false, "P2", "P2"},
+        {1, Como::Boton, "Pinturer", false, "20", "20"},
+        {7, Como::ClicDerecho, "Zeta", false, "M2", "M2"},
+        {0, Como::ClicDerecho, "Mayor", false, "12", "x"},
+        {5, Como::ClicDerecho, nullptr, false, "", ""},
+        {3, Como::Boton, nullptr, true, "", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        for (QLineEdit* campo : v.txtfields) campo->setText(QStringLiteral("x"));
+        QStringList mostradas;
+        QStringList filas;
+        guion_->AlMostrarModal([&](QWidget* w) {
+            mostradas.append(w->metaObject()->className());
+            w->show();
+            if (auto* arbol = qobject_cast<Lib_FrmCons3Tree*>(w)) {
+                if (c.eleccion == nullptr) return arbol->Cancelar();
+                arbol->TreeV->setCurrentItem(arbol->Nodo(u'A' + QString::fromLatin1(c.eleccion)));
+                QTest::keyClick(arbol->TreeV, Qt::Key_Return);
+                return;
+            }
+            auto* lista = qobject_cast<Lib_FrmCons3*>(w);
+            ASSERT_NE(lista, nullptr);
+            for (int f = 0; f < lista->FilasVisibles(); ++f) filas.append(lista->Texto(f, 0));
+            if (c.eleccion == nullptr) return lista->Cancelar();
+            // The row with a column that starts with the choice.
+            const int columnas = lista->Modelo().Encabezados().size();
+            for (int f = 0; f < lista->FilasVisibles(); ++f) {
+                for (int col = 0; col < columnas; ++col) {
+                    if (lista->Texto(f, col).startsWith(QString::fromLatin1(c.eleccion))) {
+                        lista->Seleccionar(f);
+                    }
+                }
+            }
+            lista->Aceptar();
+        });
+        QLineEdit* campo = v.txtfields[c.campo];
+        switch (c.como) {
+            case Como::Boton:
+                v.CampoActual = c.campo;
+                v.TBarRep1_BotonPulsado(QStringLiteral("CONSULTAR"));
+                break;
+            case Como::F3:
+                // The user clicks into the field and presses F3.
+                QTest::mouseClick(campo, Qt::LeftButton);
+                campo->setFocus();
+                QApplication::processEvents();
+                QTest::keyClick(campo, Qt::Key_F3);
+                break;
+            case Como::ClicDerecho:
+                QTest::mouseClick(campo, Qt::RightButton);
+                break;
+        }
+        ASSERT_EQ(mostradas.size(), 1);
+        EXPECT_EQ(mostradas[0], c.arbol ? "margenes::Lib_FrmCons3Tree" : "margenes::Lib_FrmCons3");
+        EXPECT_EQ(campo->text(), QString::fromLatin1(c.texto));
+        EXPECT_EQ(v.txtfields[c.campo + 1]->text(), QString::fromLatin1(c.hasta));
+        if (c.campo == 0) {
+            // Only sale lists are offered.
+            EXPECT_EQ(filas, (QStringList{QStringLiteral("1"), QStringLiteral("12")}));
+        }
+    }
+
+    // The margin field has no lookup: neither the right click nor F3 open a window.
+    int ventanas = 0;
+    guion_->AlMostrarModal([&](QWidget* w) {
+        ++ventanas;
+        w->hide();
+    });
+    v.txtfields[9]->setText(QStringLiteral("25"));
+    QTest::mouseClick(v.txtfields[9], Qt::RightButton);
+    v.txtfields[9]->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(v.txtfields[9], Qt::Key_F3);
+    v.TBarRep1_BotonPulsado(QStringLiteral("CONSULTAR"));
+    EXPECT_EQ(ventanas, 0);
+    EXPECT_EQ(v.txtfields[9]->text(), QStringLiteral("25"));
+    EXPECT_TRUE(guion_->Cajas().isEmpty()) << guion_->Cajas().first().texto.toStdString();
+}
+
+// Before the focus moves, "CONSULTAR" opens the reference list's lookup.
+TEST_F(Ventana, ConsultarSinFocoAbreLaListaDePrecios) {
+    Ejecutar(QStringLiteral(
+        "INSERT INTO MA_PRECIOSCAB (IdLista, Nombre, TipoLista) VALUES ('   7', 'Unica', 'V')"));
+    frmRp_Quenaro v;
+    Cargar(v);
+    guion_->AlMostrarModal([](QWidget* w) {
+        auto* lista = qobject_cast<Lib_FrmCons3*>(w);
+        ASSERT_NE(lista, nullptr);
+        lista->Seleccionar(0);
+        lista->Aceptar();
+    });
+    v.TBarRep1_BotonPulsado(QStringLiteral("CONSULTAR"));
+    EXPECT_EQ(v.txtfields[0]->text(), QStringLiteral("7"));
+    EXPECT_TRUE(v.txtfields[1]->text().isEmpty());
 }
 
 // The formulas, the report and the selection the launch hands to the runner.

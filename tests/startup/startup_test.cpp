@@ -735,6 +735,40 @@ TEST_F(Arranque, ConexionDesdeElIni) {
     }
 }
 
+// A program started by the launcher gets the command text in its environment: read when the
+// command line has none, and never left there for programs this one starts.
+TEST_F(Arranque, TextoDeComandoDelEntorno) {
+    CrearBases();
+    struct Caso {
+        const char* nombre;
+        const char* linea;
+        const char* proceso;
+        const char* usuario;
+        const char* caja;
+    };
+    for (const Caso& c :
+         {Caso{"sin linea de comando", "", "", "desdeEntorno", "4"},
+          Caso{"la linea del proceso antes", "",
+               "@server=sqlite; @dbname=demo.db; @usuario=proc; @Password=p;", "proc", "1"},
+          Caso{"el texto dado antes",
+               "@server=sqlite; @dbname=demo.db; "
+               "@usuario=dado; @Password=p;",
+               "", "dado", "1"}}) {
+        SCOPED_TRACE(c.nombre);
+        Reiniciar();
+        EstablecerLineaComandoProceso(QString::fromUtf8(c.proceso));
+        qputenv("MARGENES_COMANDO",
+                " ; @server=sqlite; @dbname=demo.db; @usuario=desdeEntorno; @Password=x; "
+                "@ParametroAdicional=; kelo@ ; @UsuarioLogeado = desdeEntorno; @Caja=4;");
+        EXPECT_EQ(Iniciar(QString::fromUtf8(c.linea)), std::nullopt);
+        EXPECT_TRUE(DB().gOpenFlag);
+        EXPECT_EQ(DB().gUsuario, QString::fromUtf8(c.usuario));
+        EXPECT_EQ(gCaja, QString::fromUtf8(c.caja));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("MARGENES_COMANDO"));
+    }
+    EXPECT_FALSE(AlgunaCajaContiene(QStringLiteral("x;")));
+}
+
 // Reading the INI file writes nothing: the defaults of user and password are used as they are,
 // not encoded first (which would create the key file, and fail in a read-only folder).
 TEST_F(Arranque, LeerElIniNoCreaArchivos) {

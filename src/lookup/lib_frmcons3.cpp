@@ -194,6 +194,14 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* padre)
 
 Lib_FrmCons3::~Lib_FrmCons3() {
     Descargar();
+    // The children outlive this part of the object; their last signals and events must not
+    // reach it.
+    QObject::disconnect(ListView1->horizontalHeader(), nullptr, this, nullptr);
+    QObject::disconnect(HScroll1, nullptr, this, nullptr);
+    for (QObject* hijo : findChildren<QWidget*>()) {
+        hijo->removeEventFilter(this);
+        QObject::disconnect(hijo, nullptr, this, nullptr);
+    }
 }
 
 void Lib_FrmCons3::Vigilar(QWidget* control) {

@@ -19,6 +19,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "db/db_dll.h"
@@ -834,6 +835,17 @@ bool Lib_FrmCons3::eventFilter(QObject* objeto, QEvent* evento) {
         default:
             return false;
     }
+}
+
+void Lib_FrmCons3::showEvent(QShowEvent* evento) {
+    VentanaConsulta::showEvent(evento);
+    // The window opens on the first columns, with the boxes over them.
+    HScroll1->setValue(0);
+    AlinearCajas();
+    QTimer::singleShot(0, this, [this] {
+        HScroll1->setValue(0);
+        AlinearCajas();
+    });
 }
 
 void Lib_FrmCons3::keyPressEvent(QKeyEvent* evento) {

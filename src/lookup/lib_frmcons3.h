@@ -119,6 +119,7 @@ class Lib_FrmCons3 : public VentanaConsulta {
 
   protected:
     void keyPressEvent(QKeyEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
   private:

@@ -1,5 +1,7 @@
 #include "lookup/modelo_consulta.h"
 
+#include <QFont>
+
 namespace margenes {
 
 int ModeloConsulta::rowCount(const QModelIndex& padre) const {
@@ -15,6 +17,14 @@ QVariant ModeloConsulta::data(const QModelIndex& indice, int rol) const {
     if (rol == Qt::DisplayRole) return Celda(indice.row(), indice.column());
     if (rol == Qt::CheckStateRole && marcable_ && indice.column() == 0) {
         return Marcada(indice.row()) ? Qt::Checked : Qt::Unchecked;
+    }
+    if (rol == Qt::ForegroundRole || rol == Qt::FontRole) {
+        const QColor color = Color(indice.row());
+        if (!color.isValid()) return {};
+        if (rol == Qt::ForegroundRole) return color;
+        QFont letra;
+        letra.setBold(true);
+        return letra;
     }
     return {};
 }
@@ -55,6 +65,17 @@ void ModeloConsulta::QuitarFilas() {
     beginResetModel();
     filas_.clear();
     marcas_.clear();
+    colores_.clear();
+    endResetModel();
+}
+
+void ModeloConsulta::PonerFilas(QList<QStringList> filas, QList<bool> marcas,
+                                QList<QColor> colores) {
+    beginResetModel();
+    filas_ = std::move(filas);
+    marcas_ = std::move(marcas);
+    marcas_.resize(filas_.size());
+    colores_ = std::move(colores);
     endResetModel();
 }
 
@@ -63,6 +84,7 @@ int ModeloConsulta::AgregarFila(const QStringList& celdas, bool marcada) {
     beginInsertRows(QModelIndex(), n, n);
     filas_.append(celdas);
     marcas_.append(marcada);
+    if (!colores_.isEmpty()) colores_.append(QColor());
     endInsertRows();
     return n;
 }
@@ -90,6 +112,12 @@ void ModeloConsulta::Marcar(int fila, bool marcada) {
     if (fila < 0 || fila >= marcas_.size() || marcas_[fila] == marcada) return;
     marcas_[fila] = marcada;
     emit dataChanged(index(fila, 0), index(fila, 0), {Qt::CheckStateRole});
+}
+
+void ModeloConsulta::InvertirMarcas() {
+    if (marcas_.isEmpty()) return;
+    for (bool& marca : marcas_) marca = !marca;
+    emit dataChanged(index(0, 0), index(int(marcas_.size()) - 1, 0), {Qt::CheckStateRole});
 }
 
 }  // namespace margenes

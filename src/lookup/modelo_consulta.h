@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QStringList>
 
@@ -27,6 +28,9 @@ class ModeloConsulta : public QAbstractTableModel {
     // Rows; a row shorter than the columns shows empty cells.
     void QuitarFilas();
     int AgregarFila(const QStringList& celdas, bool marcada = false);
+    // All rows at once (one reset instead of one insert per row, which a sort proxy would
+    // follow row by row). `colores` may be shorter than `filas`; an invalid colour is none.
+    void PonerFilas(QList<QStringList> filas, QList<bool> marcas, QList<QColor> colores);
     QString Celda(int fila, int columna) const;
     void PonerCelda(int fila, int columna, const QString& texto);
     // Mark boxes on the first column.
@@ -34,11 +38,15 @@ class ModeloConsulta : public QAbstractTableModel {
     bool Marcable() const { return marcable_; }
     bool Marcada(int fila) const { return marcas_.value(fila); }
     void Marcar(int fila, bool marcada);
+    void InvertirMarcas();
+    // Rows shown bold in their stock colour.
+    QColor Color(int fila) const { return colores_.value(fila); }
 
   private:
     QStringList encabezados_;
     QList<QStringList> filas_;
     QList<bool> marcas_;
+    QList<QColor> colores_;
     bool marcable_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include "runtime/paso.h"
 #include "runtime/texto.h"
 #include "startup/config_store.h"
+#include "startup/menu_exes.h"
 #include "startup/suite_library.h"
 
 namespace margenes {
@@ -86,13 +87,6 @@ QStringList LineasDe(const QString& ruta) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(f.readAll()).split(u'\n');
-}
-
-// Stands in for the program launcher until it takes the option and parameter texts.
-void LanzarMantenimiento(const QString& opcion, const QString& parametro, int) {
-    Q_UNUSED(opcion);
-    Q_UNUSED(parametro);
-    ui().MsgBox(QStringLiteral("Opcion no Implementada!"));
 }
 
 }  // namespace
@@ -663,7 +657,8 @@ QPair<QString, QString> Lib_FrmCons3::ProgramaDeMantenimiento(const QString& tab
 void Lib_FrmCons3::Nuevo() {
     Silencioso([&] {
         const auto programa = ProgramaDeMantenimiento(tablaConsulta_);
-        LanzarMantenimiento(programa.first, programa.second, 0);
+        qint32 resultado = 0;
+        MenuExes(programa.first, programa.second, resultado);
     });
 }
 

@@ -508,10 +508,13 @@ TEST_F(Lista, NuevoAbreElMantenimientoDeLaTabla) {
         EXPECT_EQ(p.first, T(c.opcion)) << c.tabla;
         EXPECT_EQ(p.second, T(c.parametro)) << c.tabla;
     }
+    // No maintenance program beside this one: the launcher's error, then, on Ignore, its notice.
     Abrir(kProveedores);
+    guion_->ResponderCon(5);
     QTest::mouseClick(Boton("CmdNuevo"), Qt::LeftButton);
-    ASSERT_EQ(guion_->Cajas().size(), 1);
-    EXPECT_EQ(guion_->Cajas()[0].texto, T("Opcion no Implementada!"));
+    ASSERT_EQ(guion_->Cajas().size(), 2);
+    EXPECT_TRUE(guion_->Cajas()[0].texto.contains(T("V_MA_CLIENTES")));
+    EXPECT_TRUE(guion_->Cajas()[1].texto.startsWith(T("Opcion no Implementada!")));
     EXPECT_EQ(ventana_->FilasVisibles(), 5);  // not read again
 }
 

@@ -13,6 +13,8 @@ int main(int argc, char* argv[]) {
 
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Margenes de Articulos"));
+    // Matches the installed menu entry, so desktops show its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("margenes"));
 
     if (lote) {
         // The arguments Qt left, as bytes: an output name must be checked as the system wrote it.

@@ -89,7 +89,7 @@ int Tratar(const ErrorEjecucion& CodErr, std::optional<int> Botones,
 
 QString RutaLogDe(const DB_Dll& db) {
     if (!db.gLogErr.isEmpty()) return db.gLogErr;
-    return ConSeparador(CarpetaPrograma()) + kNombreLog;
+    return ConSeparador(CarpetaDatos()) + kNombreLog;
 }
 
 QString RutaLogGeneral() {

@@ -382,7 +382,7 @@ QList<double> Lib_FrmCons3::AnchosTwips() const {
 }
 
 QString Lib_FrmCons3::ArchivoAnchos() const {
-    return Util().CarpetaConBarra(CarpetaPrograma()) + kArchivoAnchos;
+    return Util().CarpetaConBarra(CarpetaConfiguracion()) + kArchivoAnchos;
 }
 
 void Lib_FrmCons3::AplicarAnchosGuardados() {

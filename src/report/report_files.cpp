@@ -18,7 +18,7 @@ namespace margenes {
 namespace {
 
 QString Carpeta() {
-    return Util().CarpetaConBarra(CarpetaPrograma());
+    return Util().CarpetaConBarra(CarpetaRecursos());
 }
 
 QString ArchivoPredeterminado(const QString& nombre) {

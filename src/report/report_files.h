@@ -6,7 +6,8 @@
 namespace margenes {
 
 // The file of a report: the row of TA_REPORTES for this workstation and user, else the row for
-// the plain name, else the default file (program folder & name & ".rpt"). `Nombre` is changed by
+// the plain name, else the default file (program folder & name & ".rpt"; an installed program's
+// data folder, CarpetaRecursos). `Nombre` is changed by
 // the call. `Opcion`, `Archivos` and `Comprobante` select branches of the suite's voucher
 // printing that the margin report never reaches.
 QString NombreReporte(QString& Nombre, const QString& Opcion, const QStringList* Archivos,

@@ -33,10 +33,10 @@ namespace ajuste {
 QString ArchivoClave() {
     const QString archivo =
         QDir::fromNativeSeparators(Ajuste(QStringLiteral("ArchivoClave"), QString()).trimmed());
-    if (archivo.isEmpty()) return CarpetaPrograma() + QStringLiteral("margenes.clave");
-    // A relative name is taken from the program folder, not from wherever the program was
+    if (archivo.isEmpty()) return CarpetaConfiguracion() + QStringLiteral("margenes.clave");
+    // A relative name is taken from the settings folder, not from wherever the program was
     // started.
-    if (QDir::isRelativePath(archivo)) return CarpetaPrograma() + archivo;
+    if (QDir::isRelativePath(archivo)) return CarpetaConfiguracion() + archivo;
     return archivo;
 }
 
@@ -59,7 +59,6 @@ QString UsuarioEstadisticas() {
 QString ClaveEstadisticas() {
     return Secreto(QStringLiteral("ClaveEstadisticas"), QStringLiteral("QM_OBSERVATORIO"));
 }
-
 
 }  // namespace ajuste
 

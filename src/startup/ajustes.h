@@ -5,16 +5,17 @@
 namespace margenes {
 
 // Settings of this installation, read from the section [Margenes] of "Hexamo.INI" in the
-// program folder. The logins and passwords the suite used to carry inside the program are
-// settings whose defaults are those values; the passwords may be stored encoded (Codificar).
+// settings folder (CarpetaConfiguracion). The logins and passwords the suite used to carry inside
+// the program are settings whose defaults are those values; the passwords may be stored encoded
+// (Codificar).
 namespace ajuste {
 // Key file of the credential encoding (created on first use, readable only by its owner).
-QString ArchivoClave();          // "ArchivoClave", default program folder & "margenes.clave"
-QString UsuarioIni();            // "UsuarioIni", default "Pivora"
-QString ClaveIni();              // "ClaveIni", default "quimera"
-QString BaseEstadisticas();      // "BaseEstadisticas", default "DJ_JWQJQDHAWNCO"
-QString UsuarioEstadisticas();   // "UsuarioEstadisticas", default "DJ_JWQJQDHAWNCO"
-QString ClaveEstadisticas();     // "ClaveEstadisticas", default "QM_OBSERVATORIO"
+QString ArchivoClave();         // "ArchivoClave", default settings folder & "margenes.clave"
+QString UsuarioIni();           // "UsuarioIni", default "Pivora"
+QString ClaveIni();             // "ClaveIni", default "quimera"
+QString BaseEstadisticas();     // "BaseEstadisticas", default "DJ_JWQJQDHAWNCO"
+QString UsuarioEstadisticas();  // "UsuarioEstadisticas", default "DJ_JWQJQDHAWNCO"
+QString ClaveEstadisticas();    // "ClaveEstadisticas", default "QM_OBSERVATORIO"
 }  // namespace ajuste
 
 // Any setting of the section, or `predeterminado`. The ODBC driver of each server kind is the

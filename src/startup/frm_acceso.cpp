@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "startup/acceso_directo.h"
+
 namespace margenes {
 
 namespace {
@@ -80,16 +82,17 @@ frmAcceso::frmAcceso(QWidget* padre) : QDialog(padre) {
     principal->addWidget(lstBases);
     principal->addLayout(botones);
 
-    // Registered connections and the desktop shortcut are not part of this build yet: their
-    // controls stay visible (the window keeps its layout) but offer nothing that would not work.
+    // Registered connections are not part of this build yet: their controls stay visible (the
+    // window keeps its layout) but offer nothing that would not work.
     for (QWidget* pendiente :
-         std::initializer_list<QWidget*>{CmdRegistrar, CmdLineaComando, etiquetaBases, lstBases}) {
+         std::initializer_list<QWidget*>{CmdRegistrar, etiquetaBases, lstBases}) {
         pendiente->setEnabled(false);
         pendiente->setToolTip(QStringLiteral("Disponible en una próxima versión"));
     }
 
     connect(bcAceptar, &QPushButton::clicked, this, &frmAcceso::AlAceptar);
     connect(bcCancelar, &QPushButton::clicked, this, &frmAcceso::AlCancelar);
+    connect(CmdLineaComando, &QPushButton::clicked, this, [] { CrearAccesoDirecto(); });
 }
 
 void frmAcceso::AlAceptar() {

@@ -276,7 +276,7 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
     QString comando;
     PasoArranque(QStringLiteral("CarpetaPrograma"), [&] {
         carpeta = Util().CarpetaConBarra(CarpetaPrograma());
-        gArchivoAyuda = carpeta + QStringLiteral("htmlhelp/kelorama.chm");
+        gArchivoAyuda = CarpetaRecursos() + QStringLiteral("htmlhelp/kelorama.chm");
     });
     gColorLetra = 0;
     gColorFondo = 0xFFFFFF;
@@ -328,13 +328,14 @@ void IniciarSistema(bool UsarIni, QString& LineaComando, QString& ConnString, lo
             db::RegistrarConexion(DB().gDBName, DB().gConnString);
         });
         PasoArranque(QStringLiteral("AsignarCarpeta"),
-                     [&] { MotorReportes().AsignarCarpeta(carpeta); });
+                     [] { MotorReportes().AsignarCarpeta(CarpetaRecursos()); });
         PasoArranque(QStringLiteral("DefaultDatabase"),
                      [] { DB().gCnn.SetDefaultDatabase(DB().gDBName); });
         PasoArranque(QStringLiteral("Consultas"), [&] {
             Consultas().gConnString = DB().gConnString;
             Consultas().gUsarMascarasConsultas = true;
-            Consultas().gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.kxw");
+            Consultas().gRutaMascaraConsultas =
+                CarpetaConfiguracion() + QStringLiteral("consultas.kxw");
         });
         PasoArranque(QStringLiteral("CrearMascarasConsultas"), [] {
             if (!ExisteArchivo(Consultas().gRutaMascaraConsultas)) CrearMascarasConsultas();
@@ -429,7 +430,7 @@ QString ServidorSinPuerto(const QString& Servidor) {
 }
 
 QString ArchivoEstadisticasIncorporado() {
-    return CarpetaPrograma() + ajuste::BaseEstadisticas() + QStringLiteral(".db");
+    return CarpetaDatos() + ajuste::BaseEstadisticas() + QStringLiteral(".db");
 }
 
 void AsignarIconoForm(QWidget* Formulario) {

@@ -63,7 +63,8 @@ struct LecturaComando {
 LecturaComando LeerTextoComando(const QString& texto);
 
 // The file of the statistics database on the embedded engine: a database file named after the
-// statistics database, in the program folder.
+// statistics database, in the data folder (CarpetaDatos: the program folder, or the user's own
+// for an installed program).
 QString ArchivoEstadisticasIncorporado();
 
 }  // namespace margenes

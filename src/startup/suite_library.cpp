@@ -147,7 +147,7 @@ int AlLeerPar(void* usuario, const char* seccion, const char* nombre, const char
 // Windows, where case does not count).
 QString BuscarArchivo(const QString& archivo) {
     QString ruta = QDir::fromNativeSeparators(archivo);
-    if (!ruta.contains(u'/')) ruta = CarpetaPrograma() + ruta;
+    if (!ruta.contains(u'/')) ruta = CarpetaConfiguracion() + ruta;
     const QFileInfo info(ruta);
     if (info.isFile()) return ruta;
     const QDir carpeta = info.absoluteDir();

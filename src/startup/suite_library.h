@@ -18,7 +18,8 @@ namespace margenes {
 class ClsIni {
   public:
     // The value of `clave` in `seccion` of the INI file `archivo`, else `predeterminado`.
-    // A bare file name is looked up in the program folder (in any letter case of the name).
+    // A bare file name is looked up in the settings folder (CarpetaConfiguracion: the program
+    // folder, or the user's own for an installed program), in any letter case of the name.
     // Sections and keys are matched without regard to case; the first occurrence counts; one
     // pair of quotes around the value is dropped. Lines that cannot be read are skipped; a
     // missing file gives the default.

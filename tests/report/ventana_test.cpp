@@ -448,12 +448,12 @@ TEST_F(Ventana, FormulasDelInformeSegunListasYAgrupamiento) {
 // accepting it. Registering connections and the desktop shortcut come later.
 TEST_F(Ventana, AccesoSinControlesPendientes) {
     frmAcceso acceso;
-    for (QWidget* w : std::initializer_list<QWidget*>{acceso.CmdRegistrar, acceso.CmdLineaComando,
-                                                      acceso.lstBases}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{acceso.CmdRegistrar, acceso.lstBases}) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{acceso.bcAceptar, acceso.bcCancelar,
-                                                      acceso.TxtServidor, acceso.TxtDbName}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{acceso.bcAceptar, acceso.bcCancelar, acceso.TxtServidor,
+                                         acceso.TxtDbName, acceso.CmdLineaComando}) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
 }

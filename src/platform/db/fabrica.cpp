@@ -87,7 +87,7 @@ QString ArchivoIncorporado(const ParametrosConexion& p) {
     const QString archivo = p.baseDatos.trimmed();
     if (archivo.isEmpty()) return archivo;
     if (QDir::isAbsolutePath(archivo)) return QDir::cleanPath(archivo);
-    return QDir::cleanPath(CarpetaPrograma() + archivo);
+    return QDir::cleanPath(CarpetaDatos() + archivo);
 }
 
 std::optional<int> TiempoConexion(const ParametrosConexion& p) {

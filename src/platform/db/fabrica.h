@@ -20,7 +20,8 @@ ParametrosConexion LeerTextoConexion(const QString& texto);
 // provider (a local database file).
 bool EsMotorIncorporado(const ParametrosConexion& parametros);
 
-// The database file of the embedded engine: a relative path is taken from the program folder.
+// The database file of the embedded engine: a relative path is taken from the program folder, or
+// for an installed program from the user's data folder (CarpetaDatos).
 QString ArchivoIncorporado(const ParametrosConexion& parametros);
 
 // The connection time-out of the text, in seconds: "Connect Timeout=", "Connection Timeout=" or

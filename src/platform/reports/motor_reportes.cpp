@@ -228,8 +228,16 @@ void CMotorReportes::AsignarCarpeta(const QString& Carpeta) {
 
 QString CMotorReportes::RutaEnCarpeta(const QString& ruta) const {
     if (ruta.isEmpty() || QDir::isAbsolutePath(ruta)) return ruta;
-    const QString base = carpeta_.isEmpty() ? CarpetaPrograma() : carpeta_;
+    const QString base = carpeta_.isEmpty() ? CarpetaRecursos() : carpeta_;
     return QDir::cleanPath(QDir(base).filePath(ruta));
+}
+
+QString CMotorReportes::RutaDeDatos(const QString& ruta) const {
+    // An installed program reads its layouts from a folder it does not write.
+    if (ruta.isEmpty() || QDir::isAbsolutePath(ruta) || !EnCarpetasDelUsuario()) {
+        return RutaEnCarpeta(ruta);
+    }
+    return QDir::cleanPath(QDir(CarpetaDatos()).filePath(ruta));
 }
 
 void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion, QString& Conexion,
@@ -318,14 +326,14 @@ void CMotorReportes::Ejecutar(QString& Archivo, QStringList&, QString& Seleccion
             impresora = impresora_;
         }
     } else if (!archivoSalida_.isEmpty()) {
-        salida = std::make_unique<Salida>(RutaEnCarpeta(archivoSalida_));
+        salida = std::make_unique<Salida>(RutaDeDatos(archivoSalida_));
     }
 
     // The data: its own connection, the looked-up values, the rows.
     db::Connection conexion;
     const QString base = Parte(Conexion, QStringLiteral("DSN"));
     const QString texto =
-        base.isEmpty() ? Conexion : TextoDeLaBase(Conexion, base, RutaEnCarpeta(base));
+        base.isEmpty() ? Conexion : TextoDeLaBase(Conexion, base, RutaDeDatos(base));
     try {
         conexion.Open(texto);
     } catch (const ErrorEjecucion& e) {

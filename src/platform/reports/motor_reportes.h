@@ -12,8 +12,8 @@ namespace margenes {
 // Layout files are JSON documents (see diseno.h and data/reports). The connection text names a
 // database: the runner opens the connection the program registered for that name
 // (db::RegistrarConexion), else a database file of the embedded engine (absolute, or relative to
-// the program folder) when it really is one, else an ODBC data source; it reads the rows with the
-// selection as a condition with bound values.
+// the program folder, or to the user's data folder for an installed program) when it really is one,
+// else an ODBC data source; it reads the rows with the selection as a condition with bound values.
 //
 // Failures (a missing or invalid layout file, a formula with bad text or nested too deep, a
 // database error, a printer that does not exist, an output file that cannot be written) raise
@@ -71,8 +71,11 @@ class CMotorReportes {
     const QString& UltimaFormula1() const { return ultimaFormula1_; }
 
   private:
-    // A path relative to the program folder, made absolute.
+    // A path relative to the program folder (AsignarCarpeta), made absolute: layouts.
     QString RutaEnCarpeta(const QString& ruta) const;
+    // The same for files the runner writes or opens as data (outputs, database files), which an
+    // installed program keeps in the user's data folder (CarpetaDatos).
+    QString RutaDeDatos(const QString& ruta) const;
 
     QStringList formulas_;
     QString carpeta_;

@@ -54,7 +54,8 @@ void Dll_Display::CartelMostrar(int& Cancelado, const std::optional<Valor>& L1,
 void Dll_Display::CartelAvance(int& Cancelado,
                                const std::function<std::array<Valor, 3>()>& lineas) {
     const qint64 ahora = reloj_.isValid() ? reloj_.elapsed() : 0;
-    if (!avanceEmpezado_ || !reloj_.isValid() || ahora - ultimoRepintado_ >= kIntervaloRepintado) {
+    if (repintarSiempre_ || !avanceEmpezado_ || !reloj_.isValid() ||
+        ahora - ultimoRepintado_ >= kIntervaloRepintado) {
         avanceEmpezado_ = true;
         const std::array<Valor, 3> texto = lineas();
         CartelMostrar(Cancelado, texto[0], texto[1], texto[2]);

@@ -37,6 +37,9 @@ class Dll_Display {
 
     static constexpr qint64 kIntervaloEventos = 20;
     static constexpr qint64 kIntervaloRepintado = 50;
+    // Every call of CartelAvance repaints when set: a test that acts at a given unit of work
+    // sees the window's lines current at each pump, whatever the machine's speed.
+    void SetRepintarSiempre(bool valor) { repintarSiempre_ = valor; }
     // Repaints done since the last CartelInicio (kept after CartelCerrar).
     int Repintados() const { return repintados_; }
 
@@ -52,6 +55,7 @@ class Dll_Display {
     qint64 ultimoBombeo_ = 0;
     bool avanceEmpezado_ = false;
     int repintados_ = 0;
+    bool repintarSiempre_ = false;
 };
 
 Dll_Display& Display();

@@ -1142,6 +1142,9 @@ TEST_P(TablaMargenes, ReconexionAlLeerSigueTrasElUltimoArticulo) {
     const QMap<QString, qint64> esperadas = cuentas();
     ASSERT_GT(esperadas.size(), 2000);
 
+    // The window's count is read at each pump: current at every article, so the cut falls
+    // where the test says on a fast machine too.
+    Display().SetRepintarSiempre(true);
     for (const int corte : {1, 700}) {
         SCOPED_TRACE(corte);
         guion_->Olvidar();
@@ -1168,6 +1171,7 @@ TEST_P(TablaMargenes, ReconexionAlLeerSigueTrasElUltimoArticulo) {
         EXPECT_TRUE(menorDespues == 0 || menorDespues >= enElCorte) << menorDespues;
         EXPECT_EQ(cuentas(), esperadas);
     }
+    Display().SetRepintarSiempre(false);
 }
 
 EN_AMBOS_MOTORES(TablaMargenes);
